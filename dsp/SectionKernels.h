@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SectionRuntime.h"
+
+namespace kelto::dsp
+{
+/** The per-sample work of the band chain, on interleaved stereo frames: frame i is frames[2i] (channel 0)
+    and frames[2i + 1] (channel 1), 16-byte aligned. The set exists twice, once for any x86-64 processor and
+    once in the three-operand vector encoding for processors that have it; both give bit-identical results
+    because they perform the same multiplies and adds in the same order. */
+struct SectionKernels
+{
+    /** Runs both lanes through the sections in order, advancing coefficient ramps sample by sample. */
+    void (*applyStereo) (SectionRuntime* const* sections, int numSections, double* frames, int numFrames) noexcept;
+
+    /** Runs one lane through the sections in order; the other lane and its runtimes are left alone. */
+    void (*applyLane) (SectionRuntime* const* sections, int numSections, int lane, double* frames,
+                       int numFrames) noexcept;
+
+    /** Largest magnitude in either lane after one section whose coefficients do not ramp. The section's state
+        advances but the filtered signal itself is not kept. */
+    double (*stereoPeakThrough) (SectionRuntime& section, const double* frames, int numFrames) noexcept;
+
+    const char* name;
+};
+
+/** Runs on every x86-64 processor. */
+const SectionKernels& baselineSectionKernels() noexcept;
+
+/** The fastest set this processor can run. */
+const SectionKernels& bestSectionKernels() noexcept;
+} // namespace kelto::dsp

@@ -1,0 +1,13 @@
+#include "LinkClock.h"
+
+#include <time.h>
+
+namespace kelto::platform
+{
+std::int64_t linkClockMicros() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t> (now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+} // namespace kelto::platform

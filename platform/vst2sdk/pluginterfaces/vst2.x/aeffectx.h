@@ -1,0 +1,3 @@
+// Everything lives in aeffect.h; JUCE includes both names.
+#pragma once
+#include "aeffect.h"

@@ -1,0 +1,478 @@
+#include "KeltoProcessor.h"
+
+#include "platform/Environment.h"
+#include "platform/LinkClock.h"
+
+#include <cstdio>
+
+namespace kelto
+{
+namespace
+{
+constexpr int kMinimumBlock = 16;
+constexpr int kExtraDelayCapacity = 16384;
+
+// JUCE 7.0.5's LV2 wrapper copies every input port of every enabled bus without checking that the
+// host connected it, and hosts leave an optional sidechain unconnected. The LV2 build therefore has
+// no sidechain bus; the other formats offer it, disabled by default.
+bool isLoadedAsLv2()
+{
+    return juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_LV2;
+}
+
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+int clampedSourceSlack (int maximumBlock) { return juce::jlimit (512, 4096, 2 * maximumBlock); }
+} // namespace
+
+juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
+{
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (!isLoadedAsLv2())
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+
+    return buses;
+}
+
+KeltoProcessor::KeltoProcessor()
+    : juce::AudioProcessor (makeBusesProperties()),
+      parameters (*this, nullptr, "KeltoState", createParameterLayout()),
+      pointers (parameters)
+{
+    for (auto& flag : soloFlags)
+        flag.store (0);
+
+    layoutHash = parameterLayoutHash (*this);
+    startTimer (20);
+    readEnvironmentSwitches();
+}
+
+KeltoProcessor::~KeltoProcessor() { stopTimer(); }
+
+void KeltoProcessor::readEnvironmentSwitches()
+{
+    mixOpen.store (platform::environmentEquals ("KELTO_MIX", "1"));
+    overlayOn.store (platform::environmentEquals ("KELTO_OVERLAY", "1"));
+    debugPrints = platform::environmentEquals ("KELTO_DEBUG", "1");
+    leadMirror = !platform::environmentEquals ("KELTO_LEAD_MIRROR", "0");
+}
+
+//==============================================================================
+bool KeltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    if (in != layouts.getMainOutputChannelSet() || !isMonoOrStereo (in))
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sidechain = layouts.getChannelSet (true, 1);
+        return sidechain.isDisabled() || isMonoOrStereo (sidechain);
+    }
+    return true;
+}
+
+//==============================================================================
+int KeltoProcessor::analysisSizeFor (double rate) const noexcept
+{
+    int order = 11;
+    while (rate > 50000.0 && order < 15)
+    {
+        rate *= 0.5;
+        ++order;
+    }
+    return 1 << order;
+}
+
+int KeltoProcessor::sourceSlack() const noexcept { return sourceLinked ? clampedSourceSlack (maximumBlock) : 0; }
+
+int KeltoProcessor::computeOwnLatency() const noexcept
+{
+    const int index = oversamplingIndex.load();
+    const int factor = 1 << index;
+    int latency = index > 0 ? juce::roundToInt (oversamplers.mainLatency (index)) : 0;
+
+    if (pointers.isOn (mrOn))
+    {
+        const int n = analysisSizeFor (sampleRate * factor);
+        latency += (n + factor * sourceSlack() + 2 * (n / 4)) / factor;
+    }
+    return latency;
+}
+
+void KeltoProcessor::updateReportedLatency()
+{
+    const int own = computeOwnLatency();
+    latencyOwn.store (own);
+
+    const int reported = juce::jmax (own, mirrorLatency.load());
+    if (reported != getLatencySamples())
+        setLatencySamples (reported); // tells the host through updateHostDisplay
+}
+
+void KeltoProcessor::prepareEngine()
+{
+    engine.prepare (sampleRate * (1 << oversamplingIndex.load()), 2, 4.0 * sampleRate, kExtraDelayCapacity);
+}
+
+void KeltoProcessor::applyOversamplingIndex()
+{
+    oversamplingIndex.store (pointers.oversamplingIndex());
+    prepareEngine();
+    oversamplers.reset();
+    updateReportedLatency();
+}
+
+void KeltoProcessor::pushEngineSettings()
+{
+    for (int band = 0; band < kNumBands; ++band)
+        engine.setBand (band, pointers.readBand (band, soloFlags[static_cast<size_t> (band)].load() != 0));
+
+    engine.setGlobal (pointers.readGlobal());
+
+    const int extraDelay = sourceLinked ? clampedSourceSlack (maximumBlock) * (1 << oversamplingIndex.load()) : 0;
+    engine.setMakeRoom (pointers.readMakeRoom (sourceLinked, extraDelay));
+}
+
+//==============================================================================
+void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    maximumBlock = juce::jmax (maximumExpectedSamplesPerBlock, kMinimumBlock);
+
+    oversamplers.prepare (maximumBlock);
+
+    for (auto* buffer : { &dryBuffer, &sidechainCopy, &bypassWork })
+        buffer->setSize (2, maximumBlock);
+    sourceBuffer.setSize (1, maximumBlock);
+    captureBuffer.setSize (1, maximumBlock);
+    oversampledCapture.setSize (1, 4 * maximumBlock);
+    makeRoomResetRequested.store (false);
+
+    const int n = analysisSizeFor (sampleRate);
+    const int delaySize = n + 2 * (n / 4) + 6144;
+    if (dryDelay.getSize() != delaySize)
+        dryDelay.setSize (delaySize);
+    else
+        dryDelay.clear();
+    mirrorDelay.setSize (delaySize);
+
+    blockSampleCounter = 0;
+    debugBlockCounter = 0;
+
+    if (debugPrints)
+    {
+        const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+        std::fprintf (stderr, "[kelto] prepareToPlay: buses in=%d scBusEnabled=%d scBusCh=%d mainCh=%d\n",
+                      getBusCount (true), sidechainBus != nullptr ? (sidechainBus->isEnabled() ? 1 : 0) : 255,
+                      sidechainBus != nullptr ? sidechainBus->getNumberOfChannels() : -1,
+                      getMainBusNumInputChannels());
+    }
+
+    applyOversamplingIndex();
+    pushEngineSettings();
+
+    softBypass.prepare (sampleRate, pointers.isOn (bypass));
+    mirrorDelay.setCrossfadeStep (4.0f * softBypass.getStep());
+}
+
+void KeltoProcessor::reset()
+{
+    engine.reset();
+    mirrorDelay.clear();
+    dryDelay.clear();
+    oversamplers.reset();
+}
+
+//==============================================================================
+std::int64_t KeltoProcessor::readHostPosition() const
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (position->getIsPlaying())
+                if (const auto time = position->getTimeInSamples())
+                    return *time + subBlockOffset;
+
+    return platform::kUnknownPosition;
+}
+
+void KeltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (getMainBusNumInputChannels() == 0 || numSamples == 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += maximumBlock)
+    {
+        subBlockOffset = start;
+        processSubBlock (buffer, start, juce::jmin (maximumBlock, numSamples - start));
+    }
+    subBlockOffset = 0;
+}
+
+void KeltoProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (getMainBusNumInputChannels() == 0 || numSamples == 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += maximumBlock)
+    {
+        subBlockOffset = start;
+        processBypassedSubBlock (buffer, start, juce::jmin (maximumBlock, numSamples - start));
+    }
+    subBlockOffset = 0;
+}
+
+void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    // A view of this sub-block: refers to the host's channels, allocates nothing.
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples);
+    auto mainBus = getBusBuffer (block, true, 0);
+    const int numMain = juce::jmin (mainBus.getNumChannels(), 2);
+    float* const* mainChannels = mainBus.getArrayOfWritePointers();
+
+    if (makeRoomResetRequested.exchange (false))
+        engine.resetMakeRoom();
+
+    for (int channel = mainBus.getNumChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        if (channel < block.getNumChannels())
+            block.clear (channel, 0, numSamples);
+
+    if (pointers.oversamplingIndex() != oversamplingIndex.load())
+        applyOversamplingIndex();
+
+    pushEngineSettings();
+
+    const int sidechainChannels = copySidechain (block, numSamples);
+
+    if (debugPrints && debugBlockCounter < 2)
+        printDebugBlock (block, sidechainChannels, numSamples);
+    ++debugBlockCounter;
+
+    const bool bypassOn = pointers.isOn (bypass);
+    const bool fullyBypassed = softBypass.isFullyBypassed (bypassOn);
+    const auto hostPosition = readHostPosition();
+    captureHostPosition = hostPosition;
+
+    const int index = oversamplingIndex.load();
+    const int factor = 1 << index;
+    const int processingLatency =
+        juce::roundToInt (oversamplers.mainLatency (index)) + engine.getMakeRoomLatency() / factor;
+    const int extraDelay = juce::jmax (0, mirrorLatency.load() - processingLatency);
+
+    float* const* dryChannels = dryBuffer.getArrayOfWritePointers();
+    dryDelay.process (mainChannels, dryChannels, numMain, numSamples, processingLatency + extraDelay);
+
+    if (fullyBypassed)
+    {
+        writeMonoCapture (mainChannels, numMain, numSamples);
+
+        // Make Room keeps analysing on a copy so that it resumes without a cold start.
+        if (pointers.isOn (mrOn) || extraDelay > 0)
+        {
+            for (int channel = 0; channel < numMain; ++channel)
+                bypassWork.copyFrom (channel, 0, mainChannels[channel], numSamples);
+
+            runEngine (bypassWork.getArrayOfWritePointers(), numMain, numSamples, sidechainChannels, false);
+            mirrorDelay.process (bypassWork.getArrayOfWritePointers(), numMain, numSamples, extraDelay);
+        }
+
+        for (int channel = 0; channel < numMain; ++channel)
+            juce::FloatVectorOperations::copy (mainChannels[channel], dryChannels[channel], numSamples);
+    }
+    else
+    {
+        runEngine (mainChannels, numMain, numSamples, sidechainChannels, true);
+
+        if (extraDelay > 0 || !mirrorDelay.isTransparent())
+            mirrorDelay.process (mainChannels, numMain, numSamples, extraDelay);
+        else
+            mirrorDelay.write (mainChannels, numMain, numSamples);
+
+        if (softBypass.needsMixing (bypassOn))
+            softBypass.apply (mainChannels, dryChannels, numMain, numSamples, bypassOn);
+    }
+
+    blockSampleCounter += numSamples;
+}
+
+void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples);
+    auto mainBus = getBusBuffer (block, true, 0);
+    const int numMain = juce::jmin (mainBus.getNumChannels(), 2);
+    float* const* mainChannels = mainBus.getArrayOfWritePointers();
+
+    // Make Room restarts its analysis once the host lets the plug-in process again.
+    if (pointers.isOn (mrOn))
+        makeRoomResetRequested.store (true);
+
+    captureHostPosition = readHostPosition();
+    writeMonoCapture (mainChannels, numMain, numSamples);
+
+    // In place: DelayLine writes each sample before reading the delayed one.
+    dryDelay.process (mainChannels, mainChannels, numMain, numSamples,
+                      juce::jmax (latencyOwn.load(), mirrorLatency.load()));
+
+    blockSampleCounter += numSamples;
+}
+
+int KeltoProcessor::copySidechain (juce::AudioBuffer<float>& block, int numSamples)
+{
+    if (getBusCount (true) < 2 || !getBus (true, 1)->isEnabled())
+        return 0;
+
+    auto sidechainBus = getBusBuffer (block, true, 1);
+    const int channels = juce::jmin (sidechainBus.getNumChannels(), 2);
+    for (int channel = 0; channel < channels; ++channel)
+        sidechainCopy.copyFrom (channel, 0, sidechainBus, channel, 0, numSamples);
+
+    return channels;
+}
+
+void KeltoProcessor::writeMonoCapture (const float* const* channels, int numChannels, int numSamples)
+{
+    float* capture = captureBuffer.getWritePointer (0);
+    if (numChannels == 1)
+    {
+        juce::FloatVectorOperations::copy (capture, channels[0], numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        capture[i] = 0.5f * (channels[0][i] + channels[1][i]);
+}
+
+void KeltoProcessor::runEngine (float* const* channels, int numChannels, int numSamples, int sidechainChannels,
+                                bool capture)
+{
+    const int index = oversamplingIndex.load();
+    const float* const* sidechain = sidechainChannels > 0 ? sidechainCopy.getArrayOfReadPointers() : nullptr;
+    const float* source = nullptr; // the Make Room source of another instance, when linked
+
+    if (index == 0)
+    {
+        engine.process (channels, numChannels, numSamples, sidechain, sidechainChannels, source,
+                        capture ? captureBuffer.getWritePointer (0) : nullptr);
+        return;
+    }
+
+    const int factor = 1 << index;
+    juce::dsp::AudioBlock<float> mainBlock (channels, static_cast<size_t> (numChannels), static_cast<size_t> (numSamples));
+    auto upMain = oversamplers.main (index).processSamplesUp (mainBlock);
+
+    float* upChannels[2] = { upMain.getChannelPointer (0), numChannels > 1 ? upMain.getChannelPointer (1) : nullptr };
+    const float* upSidechain[2] = { nullptr, nullptr };
+    if (sidechain != nullptr)
+    {
+        juce::dsp::AudioBlock<float> sidechainBlock (sidechainCopy.getArrayOfWritePointers(),
+                                                     static_cast<size_t> (sidechainChannels),
+                                                     static_cast<size_t> (numSamples));
+        auto upBlock = oversamplers.sidechain (index).processSamplesUp (sidechainBlock);
+        for (int channel = 0; channel < sidechainChannels; ++channel)
+            upSidechain[channel] = upBlock.getChannelPointer (static_cast<size_t> (channel));
+    }
+
+    float* upCapture = capture ? oversampledCapture.getWritePointer (0) : nullptr;
+    engine.process (upChannels, numChannels, numSamples * factor, sidechain != nullptr ? upSidechain : nullptr,
+                    sidechainChannels, source, upCapture);
+
+    oversamplers.main (index).processSamplesDown (mainBlock);
+
+    if (capture)
+    {
+        // Every F-th sample is enough for the link's mono capture; it is not listened to.
+        float* captureOut = captureBuffer.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            captureOut[i] = upCapture[i * factor];
+
+        if (captureHostPosition != platform::kUnknownPosition)
+            captureHostPosition -= static_cast<std::int64_t> (oversamplers.mainLatency (index) * 0.5f);
+    }
+}
+
+void KeltoProcessor::printDebugBlock (const juce::AudioBuffer<float>& block, int sidechainChannels, int numSamples)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < sidechainChannels; ++channel)
+        peak = juce::jmax (peak, sidechainCopy.getMagnitude (channel, 0, numSamples));
+
+    const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+    std::fprintf (stderr, "[kelto] buses in=%d bufferCh=%d mainCh=%d scBusEnabled=%d scBusCh=%d scCh=%d scPeak=%.4f\n",
+                  getBusCount (true), block.getNumChannels(), getMainBusNumInputChannels(),
+                  sidechainBus != nullptr ? (sidechainBus->isEnabled() ? 1 : 0) : 255,
+                  sidechainBus != nullptr ? sidechainBus->getNumberOfChannels() : -1, sidechainChannels,
+                  static_cast<double> (peak));
+}
+
+//==============================================================================
+void KeltoProcessor::timerCallback() { updateReportedLatency(); }
+
+//==============================================================================
+int KeltoProcessor::addBand (int type, double frequency, double gain, double q)
+{
+    const int band = kelto::addBand (parameters, type, frequency, gain, q);
+    if (band >= 0)
+        setSoloFlag (band, false);
+    return band;
+}
+
+void KeltoProcessor::removeBand (int band)
+{
+    if (!isBandUsed (parameters, band))
+        return;
+
+    setSoloFlag (band, false);
+    for (auto suffix : { bandUsed, bandOn })
+        if (auto* parameter = parameters.getParameter (bandParameterId (band, bandParameterSpecs()[suffix].id)))
+            parameter->setValueNotifyingHost (0.0f);
+
+    if (selectedBand.load() == band)
+        selectedBand.store (-1);
+}
+
+dsp::BandSettings KeltoProcessor::bandSettings (int band) const noexcept
+{
+    if (band < 0 || band >= kNumBands)
+        return {};
+    return pointers.readBand (band, getSoloFlag (band));
+}
+
+bool KeltoProcessor::getSoloFlag (int band) const noexcept
+{
+    return band >= 0 && band < kNumBands && soloFlags[static_cast<size_t> (band)].load() != 0;
+}
+
+void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
+{
+    if (band >= 0 && band < kNumBands)
+        soloFlags[static_cast<size_t> (band)].store (on ? 1 : 0);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+
+void KeltoProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KeltoProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+} // namespace kelto

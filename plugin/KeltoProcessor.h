@@ -1,0 +1,160 @@
+#pragma once
+
+#include "OversamplerBank.h"
+#include "ParameterLayout.h"
+#include "ParameterPointers.h"
+#include "dsp/DelayLine.h"
+#include "dsp/EqEngine.h"
+#include "dsp/MirrorDelayLine.h"
+#include "dsp/SoftBypass.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace kelto
+{
+/** The plug-in instance: parameters, buses and the audio path around the equaliser engine.
+    The audio thread runs processBlock and processBlockBypassed without locks or allocation; everything
+    else runs on the message thread. */
+class KeltoProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    KeltoProcessor();
+    ~KeltoProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Zarvo EQ"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    const ParameterPointers& getParameterPointers() const noexcept { return pointers; }
+    std::uint32_t getLayoutHash() const noexcept { return layoutHash; }
+
+    /** Band pool operations with the processor's own non-parameter state (solo, selection). */
+    int addBand (int type, double frequency, double gain, double q);
+    void removeBand (int band);
+    dsp::BandSettings bandSettings (int band) const noexcept;
+
+    bool getSoloFlag (int band) const noexcept;
+    void setSoloFlag (int band, bool on) noexcept;
+
+    int getSelectedBand() const noexcept { return selectedBand.load(); }
+    void setSelectedBand (int band) noexcept { selectedBand.store (band); }
+
+    bool isMixOpen() const noexcept { return mixOpen.load(); }
+    void setMixOpen (bool on) noexcept { mixOpen.store (on); }
+    bool isOverlayOn() const noexcept { return overlayOn.load(); }
+    void setOverlayOn (bool on) noexcept { overlayOn.store (on); }
+
+    /** The latency this instance's own processing needs, in host samples. */
+    int getLatencyOwn() const noexcept { return latencyOwn.load(); }
+
+    /** The longest latency that instances following this one announce; 0 while unlinked. */
+    int getMirrorLatency() const noexcept { return mirrorLatency.load(); }
+
+    bool isLeadMirrorOn() const noexcept { return leadMirror; }
+
+    /** The oversampling index (0..2) the audio path runs at. */
+    int getOversamplingIndex() const noexcept { return oversamplingIndex.load(); }
+
+    /** Samples processed since the last prepare. */
+    std::int64_t getBlockSampleCounter() const noexcept { return blockSampleCounter; }
+
+    /** The host position of the sub-block being processed; unknown (INT64_MIN) when the transport
+        is stopped or the host gives no sample time. Audio thread. */
+    std::int64_t readHostPosition() const;
+
+    juce::ChangeBroadcaster& getStateChangeBroadcaster() noexcept { return stateChanged; }
+
+    double getPreparedSampleRate() const noexcept { return sampleRate; }
+    int getPreparedMaximumBlock() const noexcept { return maximumBlock; }
+
+private:
+    static BusesProperties makeBusesProperties();
+    void timerCallback() override;
+
+    void readEnvironmentSwitches();
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void processBypassedSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+
+    void applyOversamplingIndex();
+    void prepareEngine();
+    void pushEngineSettings();
+    void updateReportedLatency();
+    int computeOwnLatency() const noexcept;
+    int sourceSlack() const noexcept;
+    int analysisSizeFor (double rate) const noexcept;
+
+    int copySidechain (juce::AudioBuffer<float>& block, int numSamples);
+    void runEngine (float* const* channels, int numChannels, int numSamples, int sidechainChannels, bool capture);
+    void writeMonoCapture (const float* const* channels, int numChannels, int numSamples);
+    void printDebugBlock (const juce::AudioBuffer<float>& buffer, int sidechainChannels, int numSamples);
+
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterPointers pointers;
+    std::uint32_t layoutHash = 0;
+
+    dsp::EqEngine engine;
+    OversamplerBank oversamplers;
+
+    std::array<std::atomic<std::uint8_t>, kNumBands> soloFlags {};
+    std::atomic<int> selectedBand { -1 };
+    std::atomic<bool> mixOpen { false }, overlayOn { false };
+
+    double sampleRate = 48000.0;
+    int maximumBlock = 512;
+    std::atomic<int> oversamplingIndex { 0 };
+
+    juce::AudioBuffer<float> dryBuffer, sidechainCopy, bypassWork, sourceBuffer, captureBuffer, oversampledCapture;
+    dsp::DelayLine dryDelay;
+    dsp::MirrorDelayLine mirrorDelay;
+    dsp::SoftBypass softBypass;
+
+    std::atomic<int> latencyOwn { 0 };
+    std::atomic<int> mirrorLatency { 0 };
+    bool leadMirror = true;
+    std::int64_t blockSampleCounter = 0;
+    int subBlockOffset = 0;
+    std::int64_t captureHostPosition = 0;
+
+    bool sourceLinked = false;
+    std::atomic<bool> makeRoomResetRequested { false };
+
+    bool debugPrints = false;
+    int debugBlockCounter = 0;
+
+    juce::ChangeBroadcaster stateChanged;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeltoProcessor)
+};
+} // namespace kelto
