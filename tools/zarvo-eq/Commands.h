@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvo::cli
+{
+/** Each subcommand takes the words after its name and returns the process exit status:
+    0 on success, 2 on a usage or input error (after printing one line naming it). */
+int runRender (const std::vector<std::string>& words);
+int runParams (const std::vector<std::string>& words);
+int runDemo (const std::vector<std::string>& words);
+
+/** Prints "zarvo-eq: MESSAGE" to the standard error stream and returns 2. */
+int reportError (const std::string& message);
+} // namespace zarvo::cli

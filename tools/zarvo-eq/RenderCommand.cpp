@@ -1,0 +1,94 @@
+#include "Arguments.h"
+#include "Commands.h"
+#include "HostSimulator.h"
+#include "ParameterAssignment.h"
+#include "WavFile.h"
+
+#include <cstdio>
+
+namespace zarvo::cli
+{
+namespace
+{
+const char* const help = R"(usage: zarvo-eq render IN.wav OUT.wav [options]
+
+Runs IN through one instance of the plug-in as a host would and writes OUT as 32-bit float WAV
+at IN's rate and channel count (mono or stereo).
+
+options:
+  --set ID=VALUE       set a parameter first; VALUE as the parameter shows it (Hz, dB, ms, %,
+                       a choice's index, 0 or 1 for a switch); repeatable (see zarvo-eq params)
+  --block N            maximum block size and the size of every block (default 512)
+  --latency trim|keep  trim (default): remove the reported latency so OUT lines up with IN;
+                       keep: write the host output as it comes
+  --realtime           render as a live host does, paced at real time (default: offline)
+)";
+
+double toDb (float gain) { return juce::Decibels::gainToDecibels (static_cast<double> (gain), -200.0); }
+} // namespace
+
+int reportError (const std::string& message)
+{
+    std::fprintf (stderr, "zarvo-eq: %s\n", message.c_str());
+    return 2;
+}
+
+int runRender (const std::vector<std::string>& words)
+{
+    Arguments arguments (words);
+    if (arguments.wantsHelp())
+    {
+        std::fputs (help, stdout);
+        return 0;
+    }
+
+    std::vector<std::string> sets, files;
+    std::optional<std::string> blockText, latencyMode;
+    const bool realtime = arguments.takeFlag ("--realtime");
+    if (!arguments.takeOption ("--set", sets, true) || !arguments.takeOption ("--block", blockText)
+        || !arguments.takeOption ("--latency", latencyMode) || !arguments.takePositionals (files, 2, 2))
+        return reportError (arguments.error());
+
+    long long blockSize = 512;
+    if (blockText && !parseInteger (*blockText, 1, 65536, blockSize))
+        return reportError ("--block takes a whole number from 1 to 65536, not \"" + *blockText + "\"");
+
+    if (latencyMode && *latencyMode != "trim" && *latencyMode != "keep")
+        return reportError ("--latency takes trim or keep, not \"" + *latencyMode + "\"");
+
+    kelto::KeltoProcessor processor;
+    std::vector<ParameterAssignment> assignments;
+    std::string error;
+    if (!parseAssignments (sets, processor, assignments, error))
+        return reportError (error);
+
+    AudioFile input;
+    const auto inFile = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
+    if (!readWav (inFile, input, error))
+        return reportError (error);
+
+    const int channels = input.samples.getNumChannels();
+    HostSimulator host (processor);
+    if (channels > 2 || !host.setMainChannels (channels))
+        return reportError (files[0] + " has " + std::to_string (channels) + " channels; mono or stereo only");
+
+    applyAssignments (assignments, processor);
+
+    RenderOptions options;
+    options.blockSize = static_cast<int> (blockSize);
+    options.realtime = realtime;
+    options.trimLatency = !latencyMode || *latencyMode == "trim";
+    const auto result = host.render (input.samples, input.sampleRate, options);
+
+    if (!writeWav (outFile, result.output, input.sampleRate, error))
+        return reportError (error);
+
+    std::printf ("%s -> %s: %.0f Hz, %d ch, %d blocks of %d, %s, latency %d samples (%s), peak in %.1f dBFS, "
+                 "out %.1f dBFS\n",
+                 files[0].c_str(), files[1].c_str(), input.sampleRate, channels, result.blocks, options.blockSize,
+                 realtime ? "real time" : "offline", result.latency, options.trimLatency ? "trimmed" : "kept",
+                 toDb (result.inputPeak), toDb (result.outputPeak));
+    return 0;
+}
+} // namespace zarvo::cli
