@@ -94,6 +94,9 @@ public:
         is stopped or the host gives no sample time. Audio thread. */
     std::int64_t readHostPosition() const;
 
+    /** The host position of the last block's mono capture (INT64_MIN when unknown). */
+    std::int64_t getCaptureHostPosition() const noexcept { return captureHostPosition; }
+
     juce::ChangeBroadcaster& getStateChangeBroadcaster() noexcept { return stateChanged; }
 
     double getPreparedSampleRate() const noexcept { return sampleRate; }

@@ -1,0 +1,288 @@
+// The audio path around the engine: bus layouts, block splitting and host positions, latency with
+// each oversampling factor and the host being told, the dry delay, soft bypass, the host's own
+// bypass, and the environment switches.
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kelto;
+using zarvo::test::makeSine;
+using zarvo::test::ProcessorHarness;
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+int peakIndex (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    const float* data = buffer.getReadPointer (channel);
+    return static_cast<int> (std::max_element (data, data + buffer.getNumSamples(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); })
+                             - data);
+}
+} // namespace
+
+TEST (Buses, LayoutsAcceptedOrRefused)
+{
+    struct Case
+    {
+        Set in, out, sidechain;
+        bool supported;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), Set::disabled(), true },
+        { Set::stereo(), Set::stereo(), Set::disabled(), true },
+        { Set::stereo(), Set::stereo(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), Set::disabled(), false },
+        { Set::stereo(), Set::mono(), Set::disabled(), false },
+        { Set::create5point1(), Set::create5point1(), Set::disabled(), false },
+        { Set::stereo(), Set::stereo(), Set::create5point1(), false },
+    };
+
+    KeltoProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (processor.getBus (true, 1)->isEnabled());
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = { c.in, c.sidechain };
+        layout.outputBuses = { c.out };
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " / " << c.out.getDescription() << " / " << c.sidechain.getDescription();
+    }
+}
+
+TEST (Prepare, SmallestBlockIsSixteen)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 8);
+    EXPECT_EQ (harness.processor.getPreparedMaximumBlock(), 16);
+
+    const auto input = makeSine (2, 40, 440.0, 48000.0);
+    const auto output = harness.run (input, 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (output.getSample (0, i), input.getSample (0, i));
+}
+
+// A 1000-sample block with a prepared maximum of 256 runs as 256 + 256 + 256 + 232, each with
+// its own host position.
+TEST (Blocks, LongBlocksAreSplitWithTheirHostPositions)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 256);
+    harness.playHead.position = 10000;
+
+    auto block = makeSine (2, 1000, 1000.0, 48000.0);
+    const auto input = block;
+    harness.process (block);
+
+    EXPECT_EQ (harness.processor.getBlockSampleCounter(), 1000);
+    EXPECT_EQ (harness.processor.getCaptureHostPosition(), 10000 + 768);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (block.getSample (1, i), input.getSample (1, i)) << i;
+}
+
+TEST (Blocks, HostPositionIsUnknownWhileStopped)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 256);
+    harness.playHead.playing = false;
+
+    auto block = makeSine (2, 100, 1000.0, 48000.0);
+    harness.process (block);
+    EXPECT_EQ (harness.processor.getCaptureHostPosition(), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST (Blocks, EmptyBlocksAreLeftAlone)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 256);
+    juce::AudioBuffer<float> empty (harness.totalChannels(), 0);
+    harness.process (empty);
+    EXPECT_EQ (harness.processor.getBlockSampleCounter(), 0);
+}
+
+class Latency : public testing::TestWithParam<int>
+{
+};
+
+// The reported latency equals the measured delay of an impulse, for every oversampling factor.
+TEST_P (Latency, ReportedEqualsMeasuredDelay)
+{
+    const int index = GetParam();
+    ProcessorHarness harness;
+    harness.set ("oversample", static_cast<float> (index));
+    harness.prepare (48000.0, 512);
+
+    const int latency = harness.processor.getLatencySamples();
+    EXPECT_EQ (latency, harness.processor.getLatencyOwn());
+    if (index == 0)
+        EXPECT_EQ (latency, 0);
+    else
+        EXPECT_GT (latency, 0);
+
+    juce::AudioBuffer<float> impulse (2, 4096);
+    impulse.clear();
+    impulse.setSample (0, 100, 1.0f);
+    impulse.setSample (1, 100, 1.0f);
+    const auto output = harness.run (impulse, 512);
+    EXPECT_EQ (peakIndex (output, 0), 100 + latency);
+    EXPECT_EQ (peakIndex (output, 1), 100 + latency);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFactor, Latency, testing::Values (0, 1, 2));
+
+TEST (Latency, OversamplingChangeIsReportedOnTheSameBlock)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 512);
+    ASSERT_EQ (harness.processor.getLatencySamples(), 0);
+    harness.latencyNotifications = 0;
+
+    auto block = makeSine (2, 512, 1000.0, 48000.0);
+    harness.process (block);
+    harness.set ("oversample", 1.0f);
+    harness.process (block);
+
+    EXPECT_EQ (harness.processor.getOversamplingIndex(), 1);
+    EXPECT_GT (harness.processor.getLatencySamples(), 0);
+    EXPECT_EQ (harness.latencyNotifications, 1);
+
+    harness.set ("oversample", 0.0f);
+    harness.process (block);
+    EXPECT_EQ (harness.processor.getLatencySamples(), 0);
+    EXPECT_EQ (harness.latencyNotifications, 2);
+}
+
+// Switching bypass on crossfades to the delayed dry signal over 20 ms (960 samples at 48 kHz);
+// from then on the output is exactly the delayed input.
+TEST (SoftBypass, CrossfadesToTheDelayedDrySignal)
+{
+    ProcessorHarness harness;
+    harness.set ("oversample", 1.0f); // processed and dry paths differ slightly
+    harness.prepare (48000.0, 256);
+    const int latency = harness.processor.getLatencySamples();
+
+    const auto input = makeSine (2, 8192, 997.0, 48000.0);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::AudioBuffer<float> block (harness.totalChannels(), 256);
+    const int switchAt = 2048;
+    for (int start = 0; start < input.getNumSamples(); start += 256)
+    {
+        if (start == switchAt)
+            harness.set ("bypass", 1.0f);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, 256);
+        harness.process (block);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, 256);
+    }
+
+    const auto delayedInput = [&] (int i) { return i >= latency ? input.getSample (0, i - latency) : 0.0f; };
+    int lastDifference = -1;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        if (output.getSample (0, i) != delayedInput (i))
+            lastDifference = i;
+
+    EXPECT_GE (lastDifference, switchAt + 900);
+    EXPECT_LE (lastDifference, switchAt + 962);
+}
+
+TEST (SoftBypass, StartsBypassedWhenPreparedBypassed)
+{
+    ProcessorHarness harness;
+    harness.set ("bypass", 1.0f);
+    harness.prepare (44100.0, 128);
+    const auto input = makeSine (1, 1024, 440.0, 44100.0);
+    const auto output = harness.run (input, 128);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i));
+}
+
+// The host's own bypass delays the input by the latency, so that switching it keeps the track in
+// time, and asks Make Room to restart its analysis.
+TEST (HostBypass, DelaysByTheReportedLatency)
+{
+    ProcessorHarness harness (1);
+    harness.set ("oversample", 2.0f);
+    harness.prepare (48000.0, 512);
+    const int latency = harness.processor.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    juce::AudioBuffer<float> impulse (1, 2048);
+    impulse.clear();
+    impulse.setSample (0, 10, 1.0f);
+    juce::MidiBuffer midi;
+    harness.processor.processBlockBypassed (impulse, midi);
+    EXPECT_EQ (peakIndex (impulse, 0), 10 + latency);
+    EXPECT_FLOAT_EQ (impulse.getSample (0, 10 + latency), 1.0f);
+}
+
+TEST (Sidechain, EnabledSidechainLeavesTheMainOutputAlone)
+{
+    ProcessorHarness harness (2, 2);
+    ASSERT_TRUE (harness.processor.getBus (true, 1)->isEnabled());
+    harness.prepare (48000.0, 256);
+
+    auto block = makeSine (harness.totalChannels(), 256, 500.0, 48000.0);
+    const auto input = block;
+    harness.process (block);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
+}
+
+TEST (Environment, SwitchesAreReadAtConstruction)
+{
+    struct Case
+    {
+        const char* mix;
+        const char* overlay;
+        const char* leadMirror;
+        bool mixOpen, overlayOn, leadMirrorOn;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, nullptr, false, false, true },
+        { "1", "1", "0", true, true, false },
+        { "yes", "0", "1", false, false, true },
+        { "1 ", "", "false", false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto assign = [] (const char* name, const char* value)
+        { value != nullptr ? setenv (name, value, 1) : unsetenv (name); };
+        assign ("KELTO_MIX", c.mix);
+        assign ("KELTO_OVERLAY", c.overlay);
+        assign ("KELTO_LEAD_MIRROR", c.leadMirror);
+
+        KeltoProcessor processor;
+        EXPECT_EQ (processor.isMixOpen(), c.mixOpen);
+        EXPECT_EQ (processor.isOverlayOn(), c.overlayOn);
+        EXPECT_EQ (processor.isLeadMirrorOn(), c.leadMirrorOn);
+    }
+
+    for (const char* name : { "KELTO_MIX", "KELTO_OVERLAY", "KELTO_LEAD_MIRROR" })
+        unsetenv (name);
+}
+
+TEST (Identity, NameProgramsAndMidi)
+{
+    KeltoProcessor processor;
+    EXPECT_EQ (processor.getName(), "Zarvo EQ");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The zarvo-eq command: every subcommand works end to end, and every bad argument gets one line
+# naming the problem, exit status 2 and no output file.
+set -u
+tool="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+passes=0
+
+check() { # name, then the command; the command must succeed
+    local name="$1"; shift
+    if "$@" >"$work/out.txt" 2>"$work/err.txt"; then passes=$((passes + 1))
+    else echo "FAIL: $name (exit $?)"; cat "$work/err.txt"; failures=$((failures + 1)); fi
+}
+
+refuses() { # name, expected text in the error, then the arguments
+    local name="$1" expected="$2"; shift 2
+    rm -f refused.wav
+    "$tool" "$@" >"$work/out.txt" 2>"$work/err.txt"
+    local status=$?
+    local lines; lines=$(wc -l <"$work/err.txt")
+    if [ "$status" -ne 2 ] || [ "$lines" -ne 1 ] || ! grep -q -- "$expected" "$work/err.txt" || [ -e refused.wav ] \
+       || ls -a | grep -q partial; then
+        echo "FAIL: $name: status $status, stderr:"; cat "$work/err.txt"; failures=$((failures + 1))
+    else passes=$((passes + 1)); fi
+}
+
+check "demo writes its files" "$tool" demo demo
+check "demo input exists" test -s demo/demo-mix.wav
+check "demo output exists" test -s demo/demo-mix-eq.wav
+
+check "render a stereo file" "$tool" render demo/demo-mix.wav out.wav --set out_gain=-6 --set b0_used=1 --block 300
+check "render summary" grep -q "48000 Hz, 2 ch" "$work/out.txt"
+check "render output exists" test -s out.wav
+check "render with oversampling keeps length" "$tool" render demo/demo-mix.wav os.wav --set oversample=2 --latency trim
+check "same size after trimming" test "$(stat -c %s os.wav)" -eq "$(stat -c %s demo/demo-mix.wav)"
+check "render keeps latency" "$tool" render demo/demo-mix.wav keep.wav --set oversample=1 --latency keep
+check "params lists 383" sh -c "\"$tool\" params | wc -l | grep -qx 383"
+check "params tab-separated" sh -c "\"$tool\" params | sed -n 361p | grep -q \"^360	out_gain	Output Gain	float	-30..30	0	dB	0.0 dB\$\""
+check "help" "$tool" render --help
+
+printf 'not audio' > text.wav
+refuses "unknown command" "unknown command" mix
+refuses "missing output" "missing argument" render demo/demo-mix.wav
+refuses "unknown parameter" "unknown parameter ID \"nope\"" render demo/demo-mix.wav refused.wav --set nope=1
+refuses "value does not parse" "is not a number" render demo/demo-mix.wav refused.wav --set out_gain=loud
+refuses "value out of range" "outside" render demo/demo-mix.wav refused.wav --set out_gain=99
+refuses "choice not whole" "whole number" render demo/demo-mix.wav refused.wav --set oversample=1.5
+refuses "set without equals" "ID=VALUE" render demo/demo-mix.wav refused.wav --set out_gain
+refuses "bad block" "--block" render demo/demo-mix.wav refused.wav --block 0
+refuses "bad latency mode" "--latency" render demo/demo-mix.wav refused.wav --latency maybe
+refuses "unknown option" "unknown option --fast" render demo/demo-mix.wav refused.wav --fast
+refuses "missing input" "no such file" render missing.wav refused.wav
+refuses "not a wav" "is not a WAV file" render text.wav refused.wav
+refuses "too many arguments" "unexpected argument" params extra
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
