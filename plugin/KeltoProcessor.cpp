@@ -193,8 +193,8 @@ void KeltoProcessor::reset()
 //==============================================================================
 std::int64_t KeltoProcessor::readHostPosition() const
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
             if (position->getIsPlaying())
                 if (const auto time = position->getTimeInSamples())
                     return *time + subBlockOffset;

@@ -87,6 +87,9 @@ public:
     /** The oversampling index (0..2) the audio path runs at. */
     int getOversamplingIndex() const noexcept { return oversamplingIndex.load(); }
 
+    /** The main oversampler's exact latency at the index in force, in host samples. */
+    float getOversamplerLatency() const noexcept { return oversamplers.mainLatency (oversamplingIndex.load()); }
+
     /** Samples processed since the last prepare. */
     std::int64_t getBlockSampleCounter() const noexcept { return blockSampleCounter; }
 

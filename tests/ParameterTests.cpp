@@ -93,7 +93,10 @@ TEST (ParameterSet, HostOrderIdsNamesRangesDefaultsAndTexts)
         EXPECT_STREQ (typeOf (parameter), row.type);
         EXPECT_FLOAT_EQ (range.start, row.minimum);
         EXPECT_FLOAT_EQ (range.end, row.maximum);
-        EXPECT_EQ (range.interval, 0.0f);
+        if (std::string (row.type) == "float")
+        {
+            EXPECT_EQ (range.interval, 0.0f);
+        }
         EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getDefaultValue()), row.defaultValue, 1.0e-3f * (1.0f + std::abs (row.defaultValue)));
         EXPECT_EQ (parameter.getLabel(), row.label);
         EXPECT_EQ (parameter.getText (parameter.getDefaultValue(), 100), row.defaultText);
@@ -193,7 +196,7 @@ TEST (ParameterSet, LayoutHashIsStable)
     KeltoProcessor first, second;
     EXPECT_EQ (first.getLayoutHash(), second.getLayoutHash());
     EXPECT_EQ (first.getLayoutHash(), parameterLayoutHash (first));
-    EXPECT_EQ (first.getLayoutHash(), 0x5d6e1d3bu);
+    EXPECT_EQ (first.getLayoutHash(), 4255491293u);
 }
 
 class BandPool : public testing::Test

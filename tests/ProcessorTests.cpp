@@ -134,8 +134,15 @@ TEST_P (Latency, ReportedEqualsMeasuredDelay)
     impulse.setSample (0, 100, 1.0f);
     impulse.setSample (1, 100, 1.0f);
     const auto output = harness.run (impulse, 512);
-    EXPECT_EQ (peakIndex (output, 0), 100 + latency);
-    EXPECT_EQ (peakIndex (output, 1), 100 + latency);
+    // The oversamplers' FIR latency is fractional and reported rounded: the impulse's peak lands
+    // on one of the two samples around it.
+    const float exact = harness.processor.getOversamplerLatency();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const int peak = peakIndex (output, channel) - 100;
+        EXPECT_TRUE (peak == std::floor (exact) || peak == std::ceil (exact)) << peak << " vs " << exact;
+        EXPECT_LE (std::abs (peak - latency), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryFactor, Latency, testing::Values (0, 1, 2));

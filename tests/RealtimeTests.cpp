@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using zarvo::test::AllocationCounter;
 using zarvo::test::makeSine;
 using zarvo::test::ProcessorHarness;
@@ -63,7 +65,7 @@ TEST (AllocationCounter, SeesAllocations)
 {
     AllocationCounter counter;
     juce::AudioBuffer<float> buffer (2, 1024);
-    auto* object = new int (3);
-    delete object;
+    std::vector<int> values (100, 1);
+    EXPECT_EQ (std::accumulate (values.begin(), values.end(), 0), 100);
     EXPECT_GE (counter.count(), 2u);
 }

@@ -5,6 +5,7 @@
 // usage: plugin-host VST|VST3|LV2 PATH
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -82,14 +83,23 @@ int main (int argc, char** argv)
     if (format == nullptr)
         return fail ("unknown format " + formatName);
 
+    // LV2 plug-ins are found by URI once their bundle's folder has been searched.
+    juce::StringArray identifiers (path);
+    if (formatName == "LV2")
+        identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()),
+                                                     false, false);
+
     juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, path);
+    for (const auto& identifier : identifiers)
+        format->findAllTypesForFile (found, identifier);
     if (found.isEmpty())
         return fail ("no plug-in found in " + path);
 
     const auto& description = *found.getFirst();
-    if (description.name != "Zarvo EQ" || description.manufacturerName != "Zarvo Music")
-        return fail ("identity is \"" + description.name + "\" by \"" + description.manufacturerName + "\"");
+    // A VST2 host names the plug-in after its file; the effect name is the descriptive name.
+    const auto shownName = formatName == "VST" ? description.descriptiveName : description.name;
+    if (shownName != "Zarvo EQ" || description.manufacturerName != "Zarvo Music")
+        return fail ("identity is \"" + shownName + "\" by \"" + description.manufacturerName + "\"");
 
     juce::String error;
     auto plugin = format->createInstanceFromDescription (description, 48000.0, 512, error);
@@ -99,8 +109,13 @@ int main (int argc, char** argv)
     const auto& parameters = plugin->getParameters();
     if (parameters.size() < 383)
         return fail ("expected 383 parameters, found " + juce::String (parameters.size()));
-    if (parameters[360]->getName (64) != "Output Gain")
-        return fail ("parameter 360 is \"" + parameters[360]->getName (64) + "\", not Output Gain");
+    // LV2 has no parameter index: the host chooses the order. The other formats keep ours.
+    const int outputGainIndex = formatName == "LV2" ? -1 : 360;
+    const bool hasOutputGain = std::any_of (parameters.begin(), parameters.end(), [&] (auto* p)
+                                            { return p->getName (64) == "Output Gain"
+                                                     && (outputGainIndex < 0 || p->getParameterIndex() == outputGainIndex); });
+    if (!hasOutputGain)
+        return fail ("no \"Output Gain\" parameter where expected");
 
     int nonFinite = 0;
     if (!processesAudio (*plugin, nonFinite))

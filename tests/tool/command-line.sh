@@ -32,7 +32,8 @@ check "demo input exists" test -s demo/demo-mix.wav
 check "demo output exists" test -s demo/demo-mix-eq.wav
 
 check "render a stereo file" "$tool" render demo/demo-mix.wav out.wav --set out_gain=-6 --set b0_used=1 --block 300
-check "render summary" grep -q "48000 Hz, 2 ch" "$work/out.txt"
+cp "$work/out.txt" "$work/summary.txt"
+check "render summary" grep -q "48000 Hz, 2 ch" "$work/summary.txt"
 check "render output exists" test -s out.wav
 check "render with oversampling keeps length" "$tool" render demo/demo-mix.wav os.wav --set oversample=2 --latency trim
 check "same size after trimming" test "$(stat -c %s os.wav)" -eq "$(stat -c %s demo/demo-mix.wav)"
