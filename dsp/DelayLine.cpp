@@ -6,21 +6,14 @@ namespace kelto::dsp
 {
 void DelayLine::setSize (int samplesPerChannel)
 {
-    size = std::max (1, samplesPerChannel);
-    for (auto& channel : ring)
-        channel.assign (static_cast<size_t> (size), 0.0f);
-
-    writePosition = 0;
+    ring.setSize (samplesPerChannel);
     isClear = true;
 }
 
 void DelayLine::clear() noexcept
 {
     if (!isClear)
-        for (auto& channel : ring)
-            std::fill (channel.begin(), channel.end(), 0.0f);
-
-    writePosition = 0;
+        ring.clear();
     isClear = true;
 }
 
@@ -31,15 +24,14 @@ void DelayLine::process (const float* const* input, float* const* output, int nu
     if (numChannels == 0 || numSamples <= 0)
         return;
 
+    const int size = ring.getSize();
     delay = std::clamp (delay, 0, size - 1);
 
     for (int c = 0; c < numChannels; ++c)
     {
-        float* data = ring[c].data();
-        int write = writePosition;
-        int read = write - delay;
-        if (read < 0)
-            read += size;
+        float* data = ring.channel (c);
+        int write = ring.getWritePosition();
+        int read = ring.before (write, delay);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -52,7 +44,7 @@ void DelayLine::process (const float* const* input, float* const* output, int nu
         }
     }
 
-    writePosition = static_cast<int> ((static_cast<long long> (writePosition) + numSamples) % size);
+    ring.advance (numSamples);
     isClear = false;
 }
 } // namespace kelto::dsp

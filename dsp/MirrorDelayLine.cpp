@@ -6,28 +6,16 @@ namespace kelto::dsp
 {
 void MirrorDelayLine::setSize (int samplesPerChannel)
 {
-    size = std::max (1, samplesPerChannel);
-    for (auto& channel : ring)
-        channel.assign (static_cast<size_t> (size), 0.0f);
-
-    writePosition = 0;
+    ring.setSize (samplesPerChannel);
     delay = previousDelay = 0;
     crossfade = 1.0f;
 }
 
 void MirrorDelayLine::clear() noexcept
 {
-    for (auto& channel : ring)
-        std::fill (channel.begin(), channel.end(), 0.0f);
-
-    writePosition = 0;
+    ring.clear();
     delay = previousDelay = 0;
     crossfade = 1.0f;
-}
-
-void MirrorDelayLine::advance (int numSamples) noexcept
-{
-    writePosition = static_cast<int> ((static_cast<long long> (writePosition) + numSamples) % size);
 }
 
 void MirrorDelayLine::write (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -36,10 +24,11 @@ void MirrorDelayLine::write (const float* const* channels, int numChannels, int 
     if (numSamples <= 0)
         return;
 
+    const int size = ring.getSize();
     for (int c = 0; c < numChannels; ++c)
     {
-        float* data = ring[c].data();
-        int position = writePosition;
+        float* data = ring.channel (c);
+        int position = ring.getWritePosition();
         for (int i = 0; i < numSamples; ++i)
         {
             data[position] = channels[c][i];
@@ -48,7 +37,7 @@ void MirrorDelayLine::write (const float* const* channels, int numChannels, int 
         }
     }
 
-    advance (numSamples);
+    ring.advance (numSamples);
 }
 
 void MirrorDelayLine::process (float* const* channels, int numChannels, int numSamples, int newDelay) noexcept
@@ -57,6 +46,7 @@ void MirrorDelayLine::process (float* const* channels, int numChannels, int numS
     if (numSamples <= 0)
         return;
 
+    const int size = ring.getSize();
     newDelay = std::clamp (newDelay, 0, size - 1);
     if (newDelay != delay)
     {
@@ -65,24 +55,23 @@ void MirrorDelayLine::process (float* const* channels, int numChannels, int numS
         crossfade = 0.0f;
     }
 
-    const auto wrap = [this] (int position) { return position < 0 ? position + size : position; };
     float fadeAtEnd = crossfade;
 
     for (int c = 0; c < numChannels; ++c)
     {
-        float* data = ring[c].data();
+        float* data = ring.channel (c);
         float* samples = channels[c];
-        int position = writePosition;
+        int position = ring.getWritePosition();
         float fade = crossfade;
 
         for (int i = 0; i < numSamples; ++i)
         {
             data[position] = samples[i];
-            const float current = data[wrap (position - delay)];
+            const float current = data[ring.before (position, delay)];
 
             if (fade < 1.0f)
             {
-                const float previous = data[wrap (position - previousDelay)];
+                const float previous = data[ring.before (position, previousDelay)];
                 samples[i] = previous + (current - previous) * fade;
                 fade = std::min (1.0f, fade + crossfadeStep);
             }
@@ -99,6 +88,6 @@ void MirrorDelayLine::process (float* const* channels, int numChannels, int numS
     }
 
     crossfade = fadeAtEnd;
-    advance (numSamples);
+    ring.advance (numSamples);
 }
 } // namespace kelto::dsp

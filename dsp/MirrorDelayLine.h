@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "DelayRing.h"
 
 namespace kelto::dsp
 {
@@ -10,7 +10,7 @@ namespace kelto::dsp
 class MirrorDelayLine
 {
 public:
-    static constexpr int kMaxChannels = 2;
+    static constexpr int kMaxChannels = DelayRing::kMaxChannels;
 
     /** Resizes every channel (message thread), clears it and sets delay 0 with no crossfade running. */
     void setSize (int samplesPerChannel);
@@ -35,11 +35,7 @@ public:
     void write (const float* const* channels, int numChannels, int numSamples) noexcept;
 
 private:
-    void advance (int numSamples) noexcept;
-
-    std::vector<float> ring[kMaxChannels];
-    int size = 1;
-    int writePosition = 0;
+    DelayRing ring;
     int delay = 0;
     int previousDelay = 0;
     float crossfade = 1.0f;

@@ -204,21 +204,15 @@ std::int64_t KeltoProcessor::readHostPosition() const
 
 void KeltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    if (getMainBusNumInputChannels() == 0 || numSamples == 0)
-        return;
-
-    for (int start = 0; start < numSamples; start += maximumBlock)
-    {
-        subBlockOffset = start;
-        processSubBlock (buffer, start, juce::jmin (maximumBlock, numSamples - start));
-    }
-    subBlockOffset = 0;
+    forEachSubBlock (buffer, &KeltoProcessor::processSubBlock);
 }
 
 void KeltoProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    forEachSubBlock (buffer, &KeltoProcessor::processBypassedSubBlock);
+}
+
+void KeltoProcessor::forEachSubBlock (juce::AudioBuffer<float>& buffer, SubBlockProcessor process)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -226,10 +220,11 @@ void KeltoProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
     if (getMainBusNumInputChannels() == 0 || numSamples == 0)
         return;
 
+    // Hosts may send more than they announced at prepare: split, never refuse.
     for (int start = 0; start < numSamples; start += maximumBlock)
     {
         subBlockOffset = start;
-        processBypassedSubBlock (buffer, start, juce::jmin (maximumBlock, numSamples - start));
+        (this->*process) (buffer, start, juce::jmin (maximumBlock, numSamples - start));
     }
     subBlockOffset = 0;
 }

@@ -110,6 +110,8 @@ private:
     void timerCallback() override;
 
     void readEnvironmentSwitches();
+    using SubBlockProcessor = void (KeltoProcessor::*) (juce::AudioBuffer<float>&, int, int);
+    void forEachSubBlock (juce::AudioBuffer<float>& buffer, SubBlockProcessor process);
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void processBypassedSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
 
