@@ -1,5 +1,7 @@
 #include "KeltoProcessor.h"
 
+#include "PresetFiles.h"
+#include "StateEncoding.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
 
@@ -45,8 +47,10 @@ KeltoProcessor::KeltoProcessor()
       parameters (*this, nullptr, "KeltoState", createParameterLayout()),
       pointers (parameters)
 {
-    for (auto& flag : soloFlags)
-        flag.store (0);
+    clearSoloFlags();
+
+    history.reset (parameters.copyState());
+    inactiveSlot = parameters.copyState();
 
     layoutHash = parameterLayoutHash (*this);
     startTimer (20);
@@ -458,16 +462,180 @@ void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
 //==============================================================================
 juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
+//==============================================================================
+void KeltoProcessor::clearSoloFlags() noexcept
+{
+    for (auto& flag : soloFlags)
+        flag.store (0);
+}
+
+void KeltoProcessor::notifyEditorOfNewState()
+{
+    if (editorListening.load())
+        stateChanged.sendChangeMessage();
+}
+
 void KeltoProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+    {
+        const juce::ScopedLock sl (lock);
+        state.setProperty ("presetName", presetName, nullptr);
+        state.setProperty ("selectedBand", selectedBand.load(), nullptr);
+        state.setProperty ("version", "0.0.0", nullptr);
+        state.setProperty ("trackName", userTrackName, nullptr);
+        state.setProperty ("mixOpen", mixOpen.load(), nullptr);
+        state.setProperty ("overlayOn", overlayOn.load(), nullptr);
+        state.setProperty ("makeRoomSource", makeRoomSourceName, nullptr);
+    }
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void KeltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = stateEncoding::decodeBlob (data, sizeInBytes);
+    if (xml == nullptr || !stateEncoding::isStateXml (*xml))
+        return;
+
+    juce::ValueTree state (stateEncoding::kStateType);
+    state.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    const int band = state.getProperty ("selectedBand", -1);
+    {
+        const juce::ScopedLock sl (lock);
+        presetName = state.getProperty ("presetName", "Default").toString();
+    }
+    selectedBand.store (band >= -2 && band < kNumBands ? band : -1);
+    setTrackName (state.getProperty ("trackName", "").toString());
+    mixOpen.store (state.getProperty ("mixOpen", false));
+    overlayOn.store (state.getProperty ("overlayOn", false));
+    setMakeRoomSource (state.getProperty ("makeRoomSource", "").toString());
+
+    restoreState (state);
+    history.reset (parameters.copyState());
+}
+
+void KeltoProcessor::restoreState (const juce::ValueTree& state)
+{
+    auto copy = state.createCopy();
+    stateEncoding::dropUnusableParameterEntries (copy);
+    stateEncoding::keepMissingParameterEntries (copy, parameters.copyState());
+    parameters.replaceState (copy);
+    clearSoloFlags();
+    notifyEditorOfNewState();
+}
+
+//==============================================================================
+juce::File KeltoProcessor::presetsFolder() { return presetFiles::folder(); }
+
+juce::Array<juce::File> KeltoProcessor::listPresets() { return presetFiles::list(); }
+
+bool KeltoProcessor::savePreset (const juce::String& name)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("presetName", name, nullptr);
+    state.setProperty ("version", "0.0.0", nullptr);
+
+    if (!presetFiles::write (state, presetFiles::fileFor (name)))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    presetName = name;
+    return true;
+}
+
+bool KeltoProcessor::loadPreset (const juce::File& file)
+{
+    const auto state = presetFiles::read (file);
+    if (!state.isValid())
+        return false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        presetName = state.hasProperty ("presetName") ? state["presetName"].toString()
+                                                      : presetFiles::nameFromFile (file);
+    }
+    restoreState (state);
+    pushUndoStep();
+    return true;
+}
+
+juce::String KeltoProcessor::getPresetName() const
+{
+    const juce::ScopedLock sl (lock);
+    return presetName;
+}
+
+void KeltoProcessor::resetToDefault()
+{
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    clearSoloFlags();
+    selectedBand.store (-1);
+    {
+        const juce::ScopedLock sl (lock);
+        presetName = "Default";
+    }
+    notifyEditorOfNewState();
+    pushUndoStep();
+}
+
+void KeltoProcessor::switchAB()
+{
+    auto current = parameters.copyState();
+    restoreState (inactiveSlot);
+    inactiveSlot = current;
+    slotB = !slotB;
+    pushUndoStep();
+}
+
+void KeltoProcessor::copyToOtherSlot() { inactiveSlot = parameters.copyState(); }
+
+void KeltoProcessor::pushUndoStep() { history.push (parameters.copyState()); }
+
+void KeltoProcessor::undo()
+{
+    if (!history.canUndo())
+        return;
+
+    // The latest edit becomes a step of its own, so that redo can return to it.
+    const auto current = parameters.copyState();
+    if (history.differsFromCurrent (current))
+        history.push (current);
+
+    restoreState (history.stepBack());
+}
+
+void KeltoProcessor::redo()
+{
+    if (history.canRedo())
+        restoreState (history.stepForward());
+}
+
+juce::String KeltoProcessor::getUserTrackName() const
+{
+    const juce::ScopedLock sl (lock);
+    return userTrackName;
+}
+
+void KeltoProcessor::setTrackName (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    userTrackName = name.trim().substring (0, 63);
+}
+
+juce::String KeltoProcessor::getMakeRoomSource() const
+{
+    const juce::ScopedLock sl (lock);
+    return makeRoomSourceName;
+}
+
+void KeltoProcessor::setMakeRoomSource (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    makeRoomSourceName = name.trim();
 }
 } // namespace kelto

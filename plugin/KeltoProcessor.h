@@ -3,6 +3,7 @@
 #include "OversamplerBank.h"
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
+#include "UndoHistory.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EqEngine.h"
 #include "dsp/MirrorDelayLine.h"
@@ -102,6 +103,47 @@ public:
 
     juce::ChangeBroadcaster& getStateChangeBroadcaster() noexcept { return stateChanged; }
 
+    /** Set by an editor that listens to the broadcaster: whole-state replacements then send it a
+        change message. */
+    void setEditorListening (bool listening) noexcept { editorListening.store (listening); }
+
+    //==============================================================================
+    /** Replaces every parameter with the tree's values (unusable entries are skipped), clears the
+        solo flags and tells a listening editor. Shared by host state, undo, A/B and presets. */
+    void restoreState (const juce::ValueTree& state);
+
+    /** The preset folder and its "*.kelto" files. */
+    static juce::File presetsFolder();
+    static juce::Array<juce::File> listPresets();
+
+    /** Writes the current state as a preset; the preset name follows on success. */
+    bool savePreset (const juce::String& name);
+
+    /** Restores a preset file and records an undo step; false with no change when the file is
+        missing, unreadable, not XML or of another kind. */
+    bool loadPreset (const juce::File& file);
+
+    juce::String getPresetName() const;
+    void resetToDefault();
+
+    void switchAB();
+    void copyToOtherSlot();
+    bool isSlotB() const noexcept { return slotB; }
+
+    void pushUndoStep();
+    void undo();
+    void redo();
+    bool canUndo() const noexcept { return history.canUndo(); }
+    bool canRedo() const noexcept { return history.canRedo(); }
+
+    /** The name the user gave this track (empty when none); trimmed, at most 63 characters. */
+    juce::String getUserTrackName() const;
+    void setTrackName (const juce::String& name);
+
+    /** The track name whose instance Make Room follows; empty for the sidechain. */
+    juce::String getMakeRoomSource() const;
+    void setMakeRoomSource (const juce::String& name);
+
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedMaximumBlock() const noexcept { return maximumBlock; }
 
@@ -110,6 +152,8 @@ private:
     void timerCallback() override;
 
     void readEnvironmentSwitches();
+    void clearSoloFlags() noexcept;
+    void notifyEditorOfNewState();
     using SubBlockProcessor = void (KeltoProcessor::*) (juce::AudioBuffer<float>&, int, int);
     void forEachSubBlock (juce::AudioBuffer<float>& buffer, SubBlockProcessor process);
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
@@ -162,6 +206,16 @@ private:
     int debugBlockCounter = 0;
 
     juce::ChangeBroadcaster stateChanged;
+    std::atomic<bool> editorListening { false };
+
+    juce::CriticalSection lock; // guards the strings below
+    juce::String presetName { "Default" };
+    juce::String userTrackName;
+    juce::String makeRoomSourceName;
+
+    UndoHistory history;
+    juce::ValueTree inactiveSlot;
+    bool slotB = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeltoProcessor)
 };

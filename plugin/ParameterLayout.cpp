@@ -2,6 +2,7 @@
 
 #include "ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelto
@@ -153,7 +154,13 @@ juce::NormalisableRange<float> logRange (float minimum, float maximum)
     return juce::NormalisableRange<float> (
         minimum, maximum,
         [] (float start, float end, float normalised) { return start * std::pow (end / start, normalised); },
-        [] (float start, float end, float value) { return std::log (value / start) / std::log (end / start); },
+        // Values from outside (a host, a state file, typed text) may lie beyond the range or not be
+        // numbers at all; they map to the nearest end instead of to NaN.
+        [] (float start, float end, float value)
+        {
+            const float limited = value > start ? std::min (value, end) : start;
+            return std::log (limited / start) / std::log (end / start);
+        },
         [] (float, float, float value) { return value; });
 }
 

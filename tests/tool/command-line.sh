@@ -42,6 +42,14 @@ check "params lists 383" sh -c "\"$tool\" params | wc -l | grep -qx 383"
 check "params tab-separated" sh -c "\"$tool\" params | sed -n 361p | grep -q \"^360	out_gain	Output Gain	float	-30..30	0	dB	0.0 dB\$\""
 check "help" "$tool" render --help
 
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+check "save a preset" "$tool" preset save "Bass Cut" --set b0_used=1 --set b0_type=3 --set b0_freq=90
+check "preset in the documents folder" test -s "$HOME/Documents/Zarvo/EQ/Presets/Bass Cut.kelto"
+check "preset list" sh -c "\"$tool\" preset list | grep -q 'Bass Cut.kelto'"
+check "render with preset and save state" "$tool" render demo/demo-mix.wav p.wav --preset "$HOME/Documents/Zarvo/EQ/Presets/Bass Cut.kelto" --save-state saved.state
+check "render with state" "$tool" render demo/demo-mix.wav s.wav --state saved.state --save-state again.state
+check "state round trip is byte-identical" cmp saved.state again.state
+
 printf 'not audio' > text.wav
 refuses "unknown command" "unknown command" mix
 refuses "missing output" "missing argument" render demo/demo-mix.wav
@@ -56,6 +64,11 @@ refuses "unknown option" "unknown option --fast" render demo/demo-mix.wav refuse
 refuses "missing input" "no such file" render missing.wav refused.wav
 refuses "not a wav" "is not a WAV file" render text.wav refused.wav
 refuses "too many arguments" "unexpected argument" params extra
+refuses "state file missing" "cannot read state file" render demo/demo-mix.wav refused.wav --state nothing.state
+refuses "state file foreign" "is not a Zarvo EQ state" render demo/demo-mix.wav refused.wav --state text.wav
+refuses "preset file bad" "cannot load preset" render demo/demo-mix.wav refused.wav --preset text.wav
+refuses "empty preset name" "cannot save preset" preset save ""
+refuses "unknown preset command" "unknown preset command" preset delete x
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -10,6 +10,7 @@ namespace zarvo::cli
 int runRender (const std::vector<std::string>& words);
 int runParams (const std::vector<std::string>& words);
 int runDemo (const std::vector<std::string>& words);
+int runPreset (const std::vector<std::string>& words);
 
 /** Prints "zarvo-eq: MESSAGE" to the standard error stream and returns 2. */
 int reportError (const std::string& message);

@@ -14,7 +14,10 @@ Runs audio through the Zarvo EQ plug-in the way a host does.
 commands:
   render IN.wav OUT.wav [--set ID=VALUE]... [--block N] [--latency trim|keep] [--realtime]
                  process a WAV file
+                 [--state FILE] [--preset FILE] [--save-state FILE]
   params         list every parameter in host order
+  preset save NAME [--set ID=VALUE]...   write a preset into the preset folder
+  preset list    list the preset folder
   demo [DIR]     build a demo mix, equalise it and write both into DIR (default ./zarvo-demo)
 
 Run zarvo-eq COMMAND --help for the details of a command.
@@ -30,6 +33,7 @@ const Command commands[] = {
     { "render", zarvo::cli::runRender },
     { "params", zarvo::cli::runParams },
     { "demo", zarvo::cli::runDemo },
+    { "preset", zarvo::cli::runPreset },
 };
 } // namespace
 

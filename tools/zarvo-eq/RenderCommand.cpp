@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "HostSimulator.h"
 #include "ParameterAssignment.h"
+#include "StateFile.h"
 #include "WavFile.h"
 
 #include <cstdio>
@@ -22,6 +23,9 @@ options:
   --latency trim|keep  trim (default): remove the reported latency so OUT lines up with IN;
                        keep: write the host output as it comes
   --realtime           render as a live host does, paced at real time (default: offline)
+  --state FILE         restore a host state blob (as --save-state writes it) before anything else
+  --preset FILE        load a preset file (.kelto) after the state, before the --set values
+  --save-state FILE    write the host state blob after the render
 )";
 
 double toDb (float gain) { return juce::Decibels::gainToDecibels (static_cast<double> (gain), -200.0); }
@@ -43,10 +47,12 @@ int runRender (const std::vector<std::string>& words)
     }
 
     std::vector<std::string> sets, files;
-    std::optional<std::string> blockText, latencyMode;
+    std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut;
     const bool realtime = arguments.takeFlag ("--realtime");
     if (!arguments.takeOption ("--set", sets, true) || !arguments.takeOption ("--block", blockText)
-        || !arguments.takeOption ("--latency", latencyMode) || !arguments.takePositionals (files, 2, 2))
+        || !arguments.takeOption ("--latency", latencyMode) || !arguments.takeOption ("--state", stateIn)
+        || !arguments.takeOption ("--preset", presetIn) || !arguments.takeOption ("--save-state", stateOut)
+        || !arguments.takePositionals (files, 2, 2))
         return reportError (arguments.error());
 
     long long blockSize = 512;
@@ -73,6 +79,11 @@ int runRender (const std::vector<std::string>& words)
     if (channels > 2 || !host.setMainChannels (channels))
         return reportError (files[0] + " has " + std::to_string (channels) + " channels; mono or stereo only");
 
+    if (stateIn && !restoreStateFile (processor, *stateIn, error))
+        return reportError (error);
+    if (presetIn && !processor.loadPreset (juce::File::getCurrentWorkingDirectory().getChildFile (*presetIn)))
+        return reportError ("cannot load preset " + *presetIn + ": missing, unreadable or not a preset file");
+
     applyAssignments (assignments, processor);
 
     RenderOptions options;
@@ -82,6 +93,8 @@ int runRender (const std::vector<std::string>& words)
     const auto result = host.render (input.samples, input.sampleRate, options);
 
     if (!writeWav (outFile, result.output, input.sampleRate, error))
+        return reportError (error);
+    if (stateOut && !saveStateFile (processor, *stateOut, error))
         return reportError (error);
 
     std::printf ("%s -> %s: %.0f Hz, %d ch, %d blocks of %d, %s, latency %d samples (%s), peak in %.1f dBFS, "

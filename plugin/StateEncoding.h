@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kelto
+{
+/** The host state's wire form: JUCE's binary wrapper (32-bit little-endian magic 0x21324356,
+    32-bit little-endian text length, UTF-8 XML) around the "KeltoState" tree. */
+namespace stateEncoding
+{
+inline constexpr const char* kStateType = "KeltoState";
+
+/** The XML of a host state blob, or null when the blob is too short, carries another magic or a
+    non-positive length, or its text is not XML. */
+std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes);
+
+/** True when the XML's root is a state tree (the tag compared ignoring case). */
+bool isStateXml (const juce::XmlElement& xml);
+
+/** Removes the parameter entries whose "value" is not a finite number, so that a damaged entry
+    leaves its parameter as it was instead of pushing NaN into the audio path. */
+void dropUnusableParameterEntries (juce::ValueTree& state);
+
+/** Adds to state a copy of every parameter entry of current that state lacks, so that restoring
+    an older or partial state leaves those parameters as they are (the tree would otherwise reset
+    them to their defaults). */
+void keepMissingParameterEntries (juce::ValueTree& state, const juce::ValueTree& current);
+} // namespace stateEncoding
+} // namespace kelto
