@@ -167,6 +167,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
         dryDelay.clear();
     mirrorDelay.setSize (delaySize);
 
+    analyzer.setSampleRate (sampleRate);
     blockSampleCounter = 0;
     debugBlockCounter = 0;
 
@@ -255,6 +256,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
 
     const int sidechainChannels = copySidechain (block, numSamples);
 
+    analyzer.pushSamples (0, mainChannels, numMain, numSamples);
+    if (sidechainChannels > 0)
+        analyzer.pushSamples (2, sidechainCopy.getArrayOfReadPointers(), sidechainChannels, numSamples);
+
     if (debugPrints && debugBlockCounter < 2)
         printDebugBlock (block, sidechainChannels, numSamples);
     ++debugBlockCounter;
@@ -303,6 +308,7 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
             softBypass.apply (mainChannels, dryChannels, numMain, numSamples, bypassOn);
     }
 
+    analyzer.pushSamples (1, mainChannels, numMain, numSamples);
     blockSampleCounter += numSamples;
 }
 
@@ -324,6 +330,8 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
     dryDelay.process (mainChannels, mainChannels, numMain, numSamples,
                       juce::jmax (latencyOwn.load(), mirrorLatency.load()));
 
+    analyzer.pushSamples (0, mainChannels, numMain, numSamples);
+    analyzer.pushSamples (1, mainChannels, numMain, numSamples);
     blockSampleCounter += numSamples;
 }
 

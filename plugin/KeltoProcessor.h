@@ -8,6 +8,7 @@
 #include "dsp/EqEngine.h"
 #include "dsp/MirrorDelayLine.h"
 #include "dsp/SoftBypass.h"
+#include "dsp/SpectrumAnalyzer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,6 +104,9 @@ public:
 
     juce::ChangeBroadcaster& getStateChangeBroadcaster() noexcept { return stateChanged; }
 
+    /** The display spectra; update and read them on the message thread only. */
+    dsp::SpectrumAnalyzer& getAnalyzer() noexcept { return analyzer; }
+
     /** Set by an editor that listens to the broadcaster: whole-state replacements then send it a
         change message. */
     void setEditorListening (bool listening) noexcept { editorListening.store (listening); }
@@ -177,6 +181,7 @@ private:
     std::uint32_t layoutHash = 0;
 
     dsp::EqEngine engine;
+    dsp::SpectrumAnalyzer analyzer;
     OversamplerBank oversamplers;
 
     std::array<std::atomic<std::uint8_t>, kNumBands> soloFlags {};

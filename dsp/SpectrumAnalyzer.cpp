@@ -1,0 +1,184 @@
+#include "SpectrumAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelto::dsp
+{
+namespace
+{
+constexpr float kFloorDb = -200.0f;
+constexpr float kClearedDb = -120.0f;
+constexpr float kSignalDb = -100.0f;
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer() { setOrder (13); }
+
+int SpectrumAnalyzer::orderForResolution (int resolutionIndex) noexcept
+{
+    return kMinOrder + std::clamp (resolutionIndex, 0, 3);
+}
+
+float SpectrumAnalyzer::decayForSpeed (int speedIndex) noexcept
+{
+    static constexpr float decays[] = { 6.0f, 12.0f, 24.0f, 48.0f, 120.0f };
+    return decays[std::clamp (speedIndex, 0, 4)];
+}
+
+void SpectrumAnalyzer::pushSamples (int sourceIndex, const float* const* channels, int numChannels,
+                                    int numSamples) noexcept
+{
+    if (sourceIndex < 0 || sourceIndex >= kNumSources || numChannels < 1 || numSamples < 1)
+        return;
+
+    auto& source = sources[static_cast<size_t> (sourceIndex)];
+    const int read = source.readPosition.load (std::memory_order_acquire);
+    const int write = source.writePosition.load (std::memory_order_relaxed);
+    const int free = read - write + (write >= read ? kQueueSize : 0);
+    const int n = std::min (free - 1, numSamples);
+    const float scale = 1.0f / static_cast<float> (numChannels);
+
+    float* queue = source.queue.data();
+    for (int i = 0, position = write; i < n; ++i)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            sum += channels[c][i];
+        queue[position] = sum * scale;
+        position = (position + 1) & (kQueueSize - 1);
+    }
+
+    source.writePosition.store ((write + std::max (n, 0)) & (kQueueSize - 1), std::memory_order_release);
+}
+
+void SpectrumAnalyzer::setOrder (int newOrder)
+{
+    newOrder = std::clamp (newOrder, kMinOrder, kMaxOrder);
+    if (newOrder == order && fft != nullptr)
+        return;
+
+    order = newOrder;
+    size = 1 << order;
+    fft = std::make_unique<juce::dsp::FFT> (order);
+
+    window.resize (static_cast<size_t> (size));
+    double sum = 0.0;
+    for (int i = 0; i < size; ++i)
+    {
+        window[static_cast<size_t> (i)] =
+            static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (size - 1)));
+        sum += window[static_cast<size_t> (i)];
+    }
+    windowGain = static_cast<float> (2.0 / sum);
+
+    fftBuffer.assign (static_cast<size_t> (2 * size), 0.0f);
+    frameMax.assign (static_cast<size_t> (size), 0.0f);
+    for (auto& source : sources)
+    {
+        source.ring.assign (static_cast<size_t> (size), 0.0f);
+        source.ringPosition = 0;
+        source.samplesSinceFrame = 0;
+        source.display.assign (static_cast<size_t> (size / 2), kClearedDb);
+        source.hasSignal = false;
+    }
+}
+
+void SpectrumAnalyzer::makeFrame (Source& source)
+{
+    for (int j = 0; j < size; ++j)
+        fftBuffer[static_cast<size_t> (j)] =
+            source.ring[static_cast<size_t> ((source.ringPosition + j) & (size - 1))] * window[static_cast<size_t> (j)];
+    std::fill (fftBuffer.begin() + size, fftBuffer.end(), 0.0f);
+
+    fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+
+    for (int j = 0; j < size / 2; ++j)
+    {
+        const float re = fftBuffer[static_cast<size_t> (2 * j)];
+        const float im = fftBuffer[static_cast<size_t> (2 * j + 1)];
+        float db = 20.0f * std::log10 (std::sqrt (re * re + im * im) * windowGain + 1.0e-9f);
+        if (!(db > kFloorDb)) // NaN from non-finite input must not stick in the display
+            db = kFloorDb;
+        frameMax[static_cast<size_t> (j)] = std::max (frameMax[static_cast<size_t> (j)], db);
+    }
+}
+
+void SpectrumAnalyzer::applyFrameToDisplay (Source& source, bool made, double elapsedSeconds)
+{
+    const auto fall = static_cast<float> (decayDbPerSecond * elapsedSeconds);
+    bool anyAbove = false;
+
+    for (int j = 0; j < size / 2; ++j)
+    {
+        auto& shown = source.display[static_cast<size_t> (j)];
+        const float value = made ? frameMax[static_cast<size_t> (j)] : kFloorDb;
+        shown = value > shown ? value : std::max (shown - fall, kFloorDb);
+        anyAbove = anyAbove || shown > kSignalDb;
+    }
+    source.hasSignal = anyAbove;
+}
+
+void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
+{
+    if (sourceIndex < 0 || sourceIndex >= kNumSources || fft == nullptr)
+        return;
+
+    auto& source = sources[static_cast<size_t> (sourceIndex)];
+    std::fill (frameMax.begin(), frameMax.end(), kFloorDb);
+    bool made = false;
+
+    const int write = source.writePosition.load (std::memory_order_acquire);
+    int read = source.readPosition.load (std::memory_order_relaxed);
+    const int hop = size / 4;
+
+    while (read != write)
+    {
+        source.ring[static_cast<size_t> (source.ringPosition)] = source.queue[static_cast<size_t> (read)];
+        source.ringPosition = (source.ringPosition + 1) & (size - 1);
+        read = (read + 1) & (kQueueSize - 1);
+
+        if (++source.samplesSinceFrame >= hop && !frozen)
+        {
+            source.samplesSinceFrame = 0;
+            makeFrame (source);
+            made = true;
+        }
+    }
+
+    source.readPosition.store (read, std::memory_order_release);
+
+    if (!frozen)
+        applyFrameToDisplay (source, made, elapsedSeconds);
+}
+
+float SpectrumAnalyzer::levelAt (int sourceIndex, double lowHz, double highHz) const noexcept
+{
+    if (sourceIndex < 0 || sourceIndex >= kNumSources || size == 0 || sampleRate <= 0.0)
+        return kFloorDb;
+
+    const auto& display = sources[static_cast<size_t> (sourceIndex)].display;
+    const double a = size * lowHz / sampleRate;
+    const double b = size * highHz / sampleRate;
+    const int last = size / 2 - 1;
+
+    if (b - a >= 1.0)
+    {
+        const int from = std::clamp (static_cast<int> (std::floor (a)), 0, last);
+        const int to = std::clamp (static_cast<int> (std::ceil (b)), 0, last);
+        if (from > to)
+            return kFloorDb;
+        return *std::max_element (display.begin() + from, display.begin() + to + 1);
+    }
+
+    // Catmull-Rom through the four bins around the centre.
+    const double p = 0.5 * (a + b);
+    const int k = std::clamp (static_cast<int> (std::floor (p)), 0, last);
+    const double t = p - k;
+    const double y0 = display[static_cast<size_t> (std::max (k - 1, 0))];
+    const double y1 = display[static_cast<size_t> (k)];
+    const double y2 = display[static_cast<size_t> (std::min (k + 1, last))];
+    const double y3 = display[static_cast<size_t> (std::min (k + 2, last))];
+    return static_cast<float> (0.5 * (2.0 * y1 + (y2 - y0) * t + (2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3) * t * t
+                                      + (3.0 * y1 - y0 - 3.0 * y2 + y3) * t * t * t));
+}
+} // namespace kelto::dsp

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace kelto::dsp
+{
+/** Display spectra of the plug-in's input (pre), output (post) and sidechain. The audio thread only
+    mixes to mono and copies into a lock-free queue per source; windowing, transforms and the
+    display's rise and fall happen on the message thread in update, and only while something asks. */
+class SpectrumAnalyzer
+{
+public:
+    static constexpr int kNumSources = 3; // 0 pre, 1 post, 2 sidechain
+    static constexpr int kQueueSize = 65536;
+    static constexpr int kMinOrder = 11;
+    static constexpr int kMaxOrder = 14;
+
+    SpectrumAnalyzer();
+
+    /** Audio thread: the mean of the channels goes into the source's queue; what does not fit is
+        dropped. Nothing happens for fewer than one channel or sample. */
+    void pushSamples (int source, const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Message thread: the FFT order, clamped to 11..14. A new order rebuilds the transform and
+        clears the rings and displays; the queues keep their samples. */
+    void setOrder (int order);
+
+    /** Message thread: works through the source's queue, makes a frame every quarter transform,
+        and lets the display rise to the loudest frame or fall at decayDbPerSecond. */
+    void update (int source, double elapsedSeconds);
+
+    /** Message thread: the display level in dB over [lowHz, highHz]: the largest bin when the range
+        spans a bin or more, otherwise a spline through the bins at its centre. */
+    float levelAt (int source, double lowHz, double highHz) const noexcept;
+
+    /** The choice index of "an_res" → FFT order; of "an_speed" → fall in dB per second. */
+    static int orderForResolution (int resolutionIndex) noexcept;
+    static float decayForSpeed (int speedIndex) noexcept;
+
+    void setSampleRate (double rate) noexcept { sampleRate = rate; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getOrder() const noexcept { return order; }
+    int getSize() const noexcept { return size; }
+    bool hasSignal (int source) const noexcept { return sources[static_cast<size_t> (source)].hasSignal; }
+    const std::vector<float>& getDisplay (int source) const noexcept { return sources[static_cast<size_t> (source)].display; }
+
+    float decayDbPerSecond = 24.0f;
+    bool frozen = false;
+
+private:
+    struct Source
+    {
+        std::vector<float> queue = std::vector<float> (kQueueSize);
+        std::atomic<int> readPosition { 0 }, writePosition { 0 };
+        std::vector<float> ring;
+        int ringPosition = 0;
+        int samplesSinceFrame = 0;
+        std::vector<float> display;
+        bool hasSignal = false;
+    };
+
+    void makeFrame (Source& source);
+    void applyFrameToDisplay (Source& source, bool made, double elapsedSeconds);
+
+    double sampleRate = 48000.0;
+    int order = 0;
+    int size = 0;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> window, fftBuffer, frameMax;
+    float windowGain = 1.0f;
+    std::array<Source, kNumSources> sources;
+};
+} // namespace kelto::dsp
