@@ -1,39 +1,612 @@
 #include "EqEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelto::dsp
 {
-void EqEngine::prepare (double newSampleRate, int newNumChannels, double, int)
+namespace
 {
-    sampleRate = newSampleRate;
+constexpr double kSoloQMin = 0.2;
+constexpr double kSoloQMax = 40.0;
+constexpr double kRedesignThresholdDb = 0.005;
+
+FilterSpec listenSpecOf (const BandSettings& s) noexcept
+{
+    FilterSpec spec;
+    spec.type = static_cast<FilterType> (s.type);
+    spec.frequency = s.frequency;
+    spec.q = s.q;
+    spec.slope = s.slope;
+    return spec;
+}
+
+ChannelMode channelModeOf (const BandSettings& s) noexcept
+{
+    return s.channel <= static_cast<std::uint8_t> (ChannelMode::side) ? static_cast<ChannelMode> (s.channel)
+                                                                      : ChannelMode::stereo;
+}
+
+void encodeMidSide (double* frames, int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const double l = frames[2 * i];
+        const double r = frames[2 * i + 1];
+        frames[2 * i] = (l + r) / 2.0;
+        frames[2 * i + 1] = (l - r) / 2.0;
+    }
+}
+
+void decodeMidSide (double* frames, int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const double m = frames[2 * i];
+        const double s = frames[2 * i + 1];
+        frames[2 * i] = m + s;
+        frames[2 * i + 1] = m - s;
+    }
+}
+} // namespace
+
+//==============================================================================
+void EqEngine::prepare (double newSampleRate, int newNumChannels, double /*highestRate*/,
+                        int /*maxExtraDelay*/)
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
     numChannels = std::clamp (newNumChannels, 1, 2);
+    smoothingSteps = std::max (static_cast<int> (std::lround (sampleRate / 1280.0)), 4);
+    meanResponseGrid = makeMeanResponseGrid (sampleRate);
+
+    for (auto& band : bands)
+    {
+        band.main.dirty = true;
+        band.quiet = false;
+        band.solo.dirty = true;
+        band.dynamics.prepare (sampleRate);
+        band.logFrequency.jumpTo (logFrequencyOf (band.settings.frequency));
+        band.gainDb.jumpTo (band.settings.gain);
+        band.logQ.jumpTo (logQOf (band.settings.q));
+    }
+    output.prepare (sampleRate);
+    autoGainDirty = true;
+
+    std::fill (std::begin (wet), std::end (wet), 0.0);
+    std::fill (std::begin (dry), std::end (dry), 0.0);
+    std::fill (std::begin (sidechain), std::end (sidechain), 0.0);
+    std::fill (std::begin (detectorScratch), std::end (detectorScratch), 0.0);
+    std::fill (std::begin (soloScratch), std::end (soloScratch), 0.0);
     reset();
 }
 
-void EqEngine::reset() {}
-
-void EqEngine::setBand (int band, const BandSettings& settings)
+void EqEngine::reset()
 {
-    if (band >= 0 && band < kNumBands)
-        bands[band] = settings;
+    for (auto& band : bands)
+    {
+        band.main.clearState();
+        band.dynamics.reset();
+        band.solo.runtime.clearState();
+    }
+    output.resetMeters();
+    midSide = false;
+    resetMakeRoom();
 }
 
-void EqEngine::setGlobal (const GlobalSettings& settings) { global = settings; }
-
-void EqEngine::setMakeRoom (const MakeRoomSettings& settings) { makeRoom = settings; }
-
-void EqEngine::process (float* const* channels, int hostChannels, int numSamples, const float* const*, int,
-                        const float*, float* postMonoOut) noexcept
+void EqEngine::setBand (int index, const BandSettings& s)
 {
-    // Until the band chain exists the engine passes audio through; the mono tap still works.
-    if (postMonoOut == nullptr || hostChannels <= 0)
+    if (index < 0 || index >= kNumBands)
         return;
 
-    const int n = std::min (hostChannels, 2);
-    for (int i = 0; i < numSamples; ++i)
-        postMonoOut[i] = n == 2 ? 0.5f * (channels[0][i] + channels[1][i]) : channels[0][i];
+    BandState& band = bands[index];
+    const BandSettings& old = band.settings;
+    if (s == old)
+        return;
+    band.quiet = false;
+
+    const bool reshape = s.type != old.type || s.slope != old.slope;
+    const bool frequencyChanged = s.frequency != old.frequency;
+    const bool qChanged = s.q != old.q;
+
+    if (frequencyChanged)
+        band.logFrequency.glideTo (logFrequencyOf (s.frequency), smoothingSteps);
+    if (s.gain != old.gain)
+        band.gainDb.glideTo (s.gain, smoothingSteps);
+    if (qChanged)
+        band.logQ.glideTo (logQOf (s.q), smoothingSteps);
+
+    if (reshape)
+    {
+        band.main.dirty = true;
+        jumpSmoothers (band);
+    }
+    if (reshape || frequencyChanged || qChanged)
+    {
+        band.dynamics.invalidateDetector();
+        band.solo.dirty = true;
+    }
+
+    if (s.active != old.active)
+    {
+        band.main.dirty = true;
+        if (s.active)
+        {
+            jumpSmoothers (band);
+            band.main.clearState();
+            band.dynamics.restart();
+        }
+        else
+        {
+            band.dynamics.silenceGain();
+        }
+        autoGainDirty = true;
+    }
+
+    if (old.dynamic && !s.dynamic)
+    {
+        band.dynamics.disable();
+        band.main.dirty = true;
+    }
+
+    band.settings = s;
+}
+
+void EqEngine::setGlobal (const GlobalSettings& g)
+{
+    if (g.outGainDb != global.outGainDb)
+        output.setOutputGainDb (g.outGainDb, smoothingSteps);
+
+    if (g.gainScale != global.gainScale)
+    {
+        for (auto& band : bands)
+        {
+            band.main.dirty = true;
+            band.quiet = false;
+        }
+        autoGainDirty = true;
+    }
+
+    if (g.autoGain != global.autoGain)
+        autoGainDirty = true;
+
+    global = g;
+}
+
+void EqEngine::setMakeRoom (const MakeRoomSettings& settings)
+{
+    makeRoom = settings;
 }
 
 void EqEngine::resetMakeRoom() noexcept {}
+
+float EqEngine::getDisplayDynamicGainDb (int band) const noexcept
+{
+    return band >= 0 && band < kNumBands ? bands[band].dynamics.displayGainDb() : 0.0f;
+}
+
+float EqEngine::getDisplayOverThresholdDb (int band) const noexcept
+{
+    return band >= 0 && band < kNumBands ? bands[band].dynamics.displayOverDb()
+                                         : static_cast<float> (BandDynamics::kDisplayOverFloorDb);
+}
+
+const BiquadCascade& EqEngine::getBandCascade (int band) const noexcept
+{
+    static const BiquadCascade none;
+    return band >= 0 && band < kNumBands ? bands[band].main.cascade : none;
+}
+
+const SectionRuntime& EqEngine::getBandSectionRuntime (int band, int section) const noexcept
+{
+    static const SectionRuntime none;
+    if (band < 0 || band >= kNumBands || section < 0 || section >= BiquadCascade::kMaxSections)
+        return none;
+    return bands[band].main.runtimes[section];
+}
+
+//==============================================================================
+void EqEngine::process (float* const* channels, int hostChannels, int numSamples,
+                        const float* const* sidechainIn, int numSidechainChannels,
+                        const float* makeRoomSource, float* postMonoOut) noexcept
+{
+    if (channels == nullptr || hostChannels <= 0 || numSamples <= 0)
+        return;
+
+    const int n = std::min (hostChannels, numChannels);
+    for (int offset = 0; offset < numSamples; offset += kChunkSize)
+    {
+        const int numFrames = std::min (kChunkSize, numSamples - offset);
+        loadChunk (channels, n, offset, numFrames);
+        chunkSidechain = {sidechainIn, numSidechainChannels, offset, false};
+
+        const double gain =
+            runChunk (numFrames, makeRoomSource != nullptr ? makeRoomSource + offset : nullptr,
+                      postMonoOut != nullptr ? postMonoOut + offset : nullptr);
+        writeChunk (channels, n, offset, numFrames, gain);
+    }
+}
+
+void EqEngine::loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept
+{
+    // A mono host block feeds both channels of a stereo engine.
+    const float* right = numChannels > 1 ? channels[std::min (1, hostChannels - 1)] + offset : nullptr;
+    kernels->loadFrames (channels[0] + offset, right, wet, dry, numFrames);
+    if (numFrames < kChunkSize)
+    {
+        std::fill (wet + 2 * numFrames, wet + 2 * kChunkSize, 0.0);
+        std::fill (dry + 2 * numFrames, dry + 2 * kChunkSize, 0.0);
+    }
+}
+
+const double* EqEngine::sidechainFrames (int numFrames) noexcept
+{
+    if (chunkSidechain.loaded)
+        return sidechain;
+
+    chunkSidechain.loaded = true;
+    std::fill (std::begin (sidechain), std::end (sidechain), 0.0);
+    if (chunkSidechain.channels == nullptr || chunkSidechain.numChannels <= 0)
+        return sidechain;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* source = chunkSidechain.channels[std::min (c, chunkSidechain.numChannels - 1)];
+        if (source == nullptr)
+            continue;
+        for (int i = 0; i < numFrames; ++i)
+            sidechain[2 * i + c] = source[chunkSidechain.offset + i];
+    }
+    return sidechain;
+}
+
+double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept
+{
+    midSide = false;
+    bool solo = false;
+    for (auto& band : bands)
+    {
+        const BandSettings& s = band.settings;
+        if (!s.active)
+        {
+            if (band.wasActive)
+            {
+                band.wasActive = false;
+                band.quiet = false;
+                autoGainDirty = true;
+            }
+            continue;
+        }
+        solo = solo || s.solo;
+        if (!band.quiet)
+            updateBand (band, numFrames);
+
+        const int count = band.main.cascade.count;
+        if (count == 0)
+            continue;
+        if (s.channel == static_cast<std::uint8_t> (ChannelMode::stereo) && !midSide)
+        {
+            for (int j = 0; j < count; ++j)
+                queuedSections[numQueuedSections++] = &band.main.runtimes[j];
+            continue;
+        }
+        placeBand (band.main, channelModeOf (s), numFrames);
+    }
+    soloChunk = solo;
+    flushQueuedSections (numFrames);
+    toLeftRight();
+
+    if (autoGainDirty)
+        updateAutoGain();
+    output.advanceOutputGain();
+    const double gain = output.chunkGain();
+
+    if (monoTap != nullptr)
+        writeMonoTap (monoTap, numFrames, gain);
+    applyMakeRoom (numFrames, makeRoomSource);
+    if (soloChunk)
+        applySolo (numFrames);
+    if (global.delta)
+        subtractDry (numFrames);
+    return global.invertPolarity ? -gain : gain;
+}
+
+void EqEngine::writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,
+                           double gain) noexcept
+{
+    alignas (16) double outMax[2];
+    alignas (16) double inMax[2];
+    float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
+    kernels->storeFrames (wet, dry, gain, channels[0] + offset, right, numFrames, outMax, inMax);
+    for (int c = 0; c < hostChannels; ++c)
+        output.updateMeters (c, outMax[c], inMax[c], numFrames);
+}
+
+//==============================================================================
+void EqEngine::updateBand (BandState& band, int numFrames) noexcept
+{
+    const BandSettings& s = band.settings;
+    const bool wasActive = band.wasActive;
+    band.wasActive = true;
+
+    const bool smoothersMoved = advanceSmoothers (band);
+    const bool fullUpdate = band.main.dirty || !wasActive || smoothersMoved;
+
+    if (s.dynamic)
+    {
+        const double* source = s.externalSidechain ? sidechainFrames (numFrames) : dry;
+        band.dynamics.run (s, source, numFrames, numChannels, detectorScratch, *kernels);
+    }
+
+    const bool dynamicGainMoved =
+        s.dynamic &&
+        std::abs (band.dynamics.gainDb() - band.main.designedDynamicGainDb) > kRedesignThresholdDb;
+    if (fullUpdate || dynamicGainMoved)
+        redesignMainFilter (band, numFrames, fullUpdate);
+
+    // From here on the band needs no attention until a setting changes.
+    band.quiet =
+        !s.dynamic && !band.logFrequency.isMoving() && !band.gainDb.isMoving() && !band.logQ.isMoving();
+}
+
+bool EqEngine::advanceSmoothers (BandState& band) noexcept
+{
+    // All three step every chunk, so none of them may be skipped once another has moved.
+    const bool frequencyMoved = band.logFrequency.advance();
+    const bool gainMoved = band.gainDb.advance();
+    const bool qMoved = band.logQ.advance();
+    return frequencyMoved || gainMoved || qMoved;
+}
+
+void EqEngine::redesignMainFilter (BandState& band, int numFrames, bool fullUpdate) noexcept
+{
+    const BandSettings& s = band.settings;
+    const double staticGain = global.gainScale * band.gainDb.current;
+    const double dynamicGain = band.dynamics.gainDb();
+
+    FilterSpec spec;
+    spec.type = static_cast<FilterType> (s.type);
+    spec.frequency = std::exp2 (band.logFrequency.current);
+    spec.gain = staticGain + dynamicGain;
+    spec.q = std::exp2 (band.logQ.current);
+    spec.slope = s.slope;
+    const BiquadCascade cascade = designBandFilter (spec, sampleRate);
+
+    // Same section count: glide there within this chunk, keeping the state. Otherwise the old state belongs
+    // to different sections, so the band starts from silence.
+    const bool sameCount = cascade.count == band.main.cascade.count;
+    for (int j = 0; j < cascade.count; ++j)
+    {
+        SectionRuntime& runtime = band.main.runtimes[j];
+        const Biquad& section = cascade.sections[static_cast<std::size_t> (j)];
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            if (sameCount)
+                runtime.rampTo (lane, section, numFrames);
+            else
+                runtime.restart (lane, section);
+        }
+    }
+    band.main.cascade = cascade;
+    band.main.designedDynamicGainDb = dynamicGain;
+    band.main.dirty = false;
+
+    if (fullUpdate)
+    {
+        spec.gain = staticGain;
+        band.meanResponseSpec = spec;
+        band.meanResponseStale = true;
+        autoGainDirty = true;
+    }
+}
+
+void EqEngine::placeBand (BandFilter& filter, ChannelMode mode, int numFrames) noexcept
+{
+    const bool stereo = numChannels > 1;
+    switch (mode)
+    {
+    case ChannelMode::left:
+        if (!stereo)
+        {
+            queueBothChannels (filter);
+            break;
+        }
+        toLeftRight();
+        filterLane (filter, 0, numFrames);
+        break;
+    case ChannelMode::right:
+        if (stereo)
+        {
+            toLeftRight();
+            filterLane (filter, 1, numFrames);
+        }
+        break;
+    case ChannelMode::mid:
+        if (!stereo)
+        {
+            queueBothChannels (filter);
+            break;
+        }
+        toMidSide (numFrames);
+        filterLane (filter, 0, numFrames);
+        break;
+    case ChannelMode::side:
+        if (stereo)
+        {
+            toMidSide (numFrames);
+            filterLane (filter, 1, numFrames);
+        }
+        break;
+    case ChannelMode::stereo:
+        toLeftRight();
+        queueBothChannels (filter);
+        break;
+    }
+}
+
+void EqEngine::queueBothChannels (BandFilter& filter) noexcept
+{
+    for (int j = 0; j < filter.cascade.count; ++j)
+        queuedSections[numQueuedSections++] = &filter.runtimes[j];
+}
+
+void EqEngine::flushQueuedSections (int numFrames) noexcept
+{
+    if (numQueuedSections == 0)
+        return;
+    kernels->applyStereo (queuedSections, numQueuedSections, wet, numFrames);
+    numQueuedSections = 0;
+}
+
+void EqEngine::filterLane (BandFilter& filter, int lane, int numFrames) noexcept
+{
+    flushQueuedSections (numFrames);
+    SectionRuntime* sections[BiquadCascade::kMaxSections];
+    for (int j = 0; j < filter.cascade.count; ++j)
+        sections[j] = &filter.runtimes[j];
+    kernels->applyLane (sections, filter.cascade.count, lane, wet, numFrames);
+}
+
+void EqEngine::toLeftRight() noexcept
+{
+    if (!midSide)
+        return;
+    decodeMidSide (wet, kChunkSize);
+    midSide = false;
+}
+
+void EqEngine::toMidSide (int numFrames) noexcept
+{
+    if (midSide)
+        return;
+    // Bands queued so far act on left and right, so they run before the encoding.
+    flushQueuedSections (numFrames);
+    encodeMidSide (wet, kChunkSize);
+    midSide = true;
+}
+
+//==============================================================================
+void EqEngine::updateAutoGain() noexcept
+{
+    double sum = 0.0;
+    if (global.autoGain)
+        for (auto& band : bands)
+            if (band.settings.active)
+                sum += meanResponseOf (band);
+
+    output.setAutoGainFromMeanResponse (sum, global.autoGain);
+    autoGainDirty = false;
+}
+
+double EqEngine::meanResponseOf (BandState& band) noexcept
+{
+    if (band.meanResponseStale)
+    {
+        band.meanResponseDb =
+            meanResponseDb (designBandFilter (band.meanResponseSpec, sampleRate), meanResponseGrid);
+        band.meanResponseStale = false;
+    }
+    return band.meanResponseDb;
+}
+
+void EqEngine::writeMonoTap (float* tap, int numFrames, double gain) const noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const double mono = numChannels > 1 ? gain * (wet[2 * i] + wet[2 * i + 1]) / 2.0 : gain * wet[2 * i];
+        tap[i] = static_cast<float> (mono);
+    }
+}
+
+void EqEngine::applyMakeRoom (int /*numFrames*/, const float* /*makeRoomSource*/) noexcept
+{
+    // Make Room belongs here: after the band chain and the mono tap, before solo, delta and the final gain.
+    // It may replace the dry buffer with its delayed copy and cross-fade the wet buffer. Not built yet.
+}
+
+void EqEngine::applySolo (int numFrames) noexcept
+{
+    std::fill (std::begin (wet), std::end (wet), 0.0);
+    for (auto& band : bands)
+        if (band.settings.active && band.settings.solo)
+            addSoloedBand (band, numFrames);
+}
+
+void EqEngine::addSoloedBand (BandState& band, int numFrames) noexcept
+{
+    ListenFilter& filter = band.solo;
+    if (filter.dirty)
+    {
+        filter.cascade = designListenFilter (listenSpecOf (band.settings), sampleRate, kSoloQMin, kSoloQMax);
+        if (filter.cascade.count > 0)
+        {
+            filter.runtime.setCoefficients (0, filter.cascade.sections[0]);
+            filter.runtime.setCoefficients (1, filter.cascade.sections[0]);
+        }
+        filter.dirty = false;
+    }
+
+    SectionRuntime* runtime = &filter.runtime;
+    const bool filtered = filter.cascade.count > 0;
+    const bool stereo = numChannels > 1;
+    const ChannelMode mode = channelModeOf (band.settings);
+
+    if (mode == ChannelMode::stereo)
+    {
+        std::copy (dry, dry + 2 * numFrames, soloScratch);
+        if (filtered)
+            kernels->applyStereo (&runtime, 1, soloScratch, numFrames);
+        for (int i = 0; i < 2 * numFrames; ++i)
+            wet[i] += soloScratch[i];
+        return;
+    }
+
+    // One slice of the input, filtered by the channel-0 runtime.
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const double l = dry[2 * i];
+        const double r = dry[2 * i + 1];
+        double s = l;
+        if (stereo && mode == ChannelMode::right)
+            s = r;
+        else if (stereo && mode == ChannelMode::mid)
+            s = (l + r) / 2.0;
+        else if (stereo && mode == ChannelMode::side)
+            s = (l - r) / 2.0;
+        soloScratch[2 * i] = s;
+    }
+    if (filtered)
+        kernels->applyLane (&runtime, 1, 0, soloScratch, numFrames);
+
+    const bool everyChannel = mode == ChannelMode::mid || mode == ChannelMode::side;
+    const int targetLane = stereo && mode == ChannelMode::right ? 1 : 0;
+    for (int c = 0; c < numChannels; ++c)
+        if (everyChannel || c == targetLane)
+            for (int i = 0; i < numFrames; ++i)
+                wet[2 * i + c] += soloScratch[2 * i];
+}
+
+void EqEngine::subtractDry (int numFrames) noexcept
+{
+    for (int i = 0; i < 2 * numFrames; ++i)
+        wet[i] -= dry[i];
+}
+
+//==============================================================================
+double EqEngine::logFrequencyOf (double frequency) const noexcept
+{
+    return std::log2 (clampBandFrequency (frequency, sampleRate));
+}
+
+double EqEngine::logQOf (double q) noexcept
+{
+    return std::log2 (std::clamp (q, 0.025, 40.0));
+}
+
+void EqEngine::jumpSmoothers (BandState& band) const noexcept
+{
+    band.logFrequency.jumpToTarget();
+    band.gainDb.jumpToTarget();
+    band.logQ.jumpToTarget();
+}
 } // namespace kelto::dsp

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "BandState.h"
+#include "ChannelMode.h"
+#include "ChunkKernels.h"
+#include "FilterDesign.h"
+#include "OutputStage.h"
 
 namespace kelto::dsp
 {
@@ -29,7 +34,7 @@ struct MakeRoomSettings
 };
 
 /** The equaliser proper: 24 bands in double precision on chunks of 32 samples.
-    Every call happens on the audio thread; nothing here allocates after construction. */
+    Every call happens on the audio thread; nothing here allocates, locks or waits. */
 class EqEngine
 {
 public:
@@ -60,11 +65,93 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 
+    /** Chunks a band setting takes to glide to a new value (about 25 ms). */
+    int getSmoothingSteps() const noexcept { return smoothingSteps; }
+
+    // Values for the editor. They are written chunk by chunk on the audio thread; the processor copies them
+    // into its display snapshot after each block.
+    float getDisplayAutoGainDb() const noexcept { return output.displayAutoGainDb(); }
+    float getDisplayOutPeakDb (int channel) const noexcept { return output.displayOutPeakDb (channel); }
+    float getDisplayInPeakDb (int channel) const noexcept { return output.displayInPeakDb (channel); }
+    float getDisplayDynamicGainDb (int band) const noexcept;
+    float getDisplayOverThresholdDb (int band) const noexcept;
+
+    /** The filter a band is heard through now: smoothed settings, gain scale and dynamic gain included. */
+    const BiquadCascade& getBandCascade (int band) const noexcept;
+
+    /** A band's working section (coefficients in force, ramp and state) for inspection. */
+    const SectionRuntime& getBandSectionRuntime (int band, int section) const noexcept;
+
+    /** Linear output gain in force (the ramp's present value). */
+    double getOutputGain() const noexcept { return output.outputGain(); }
+
+    /** Which per-sample kernels this engine runs ("avx" or "baseline"). */
+    const char* getKernelName() const noexcept { return kernels->name; }
+
 private:
+    /** Where this chunk's sidechain comes from; it is converted only if a band asks for it. */
+    struct ChunkSidechain
+    {
+        const float* const* channels = nullptr;
+        int numChannels = 0;
+        int offset = 0;
+        bool loaded = false;
+    };
+
+    void loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept;
+    const double* sidechainFrames (int numFrames) noexcept;
+    double runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept;
+    void writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,
+                     double gain) noexcept;
+
+    void updateBand (BandState& band, int numFrames) noexcept;
+    bool advanceSmoothers (BandState& band) noexcept;
+    void redesignMainFilter (BandState& band, int numFrames, bool fullUpdate) noexcept;
+    void placeBand (BandFilter& filter, ChannelMode mode, int numFrames) noexcept;
+
+    void queueBothChannels (BandFilter& filter) noexcept;
+    void flushQueuedSections (int numFrames) noexcept;
+    void filterLane (BandFilter& filter, int lane, int numFrames) noexcept;
+    void toLeftRight() noexcept;
+    void toMidSide (int numFrames) noexcept;
+
+    void updateAutoGain() noexcept;
+    double meanResponseOf (BandState& band) noexcept;
+    void writeMonoTap (float* tap, int numFrames, double gain) const noexcept;
+    void applyMakeRoom (int numFrames, const float* makeRoomSource) noexcept;
+    void applySolo (int numFrames) noexcept;
+    void addSoloedBand (BandState& band, int numFrames) noexcept;
+    void subtractDry (int numFrames) noexcept;
+
+    double logFrequencyOf (double frequency) const noexcept;
+    static double logQOf (double q) noexcept;
+    void jumpSmoothers (BandState& band) const noexcept;
+
     double sampleRate = 48000.0;
     int numChannels = 2;
-    BandSettings bands[kNumBands];
+    int smoothingSteps = 40;
+    const ChunkKernels* kernels = &bestChunkKernels();
+
+    BandState bands[kNumBands];
     GlobalSettings global;
     MakeRoomSettings makeRoom;
+    OutputStage output;
+    MeanResponseGrid meanResponseGrid = makeMeanResponseGrid (48000.0);
+    bool autoGainDirty = true;
+    bool midSide = false;
+    bool soloChunk = false;
+
+    // Interleaved stereo frames: sample 2i is channel 0, 2i + 1 channel 1. A mono engine keeps channel 1 at
+    // zero, so that its filters can run on the same two-lane path and leave that lane silent.
+    alignas (16) double wet[2 * kChunkSize]{};
+    alignas (16) double dry[2 * kChunkSize]{};
+    alignas (16) double sidechain[2 * kChunkSize]{};
+    alignas (16) double detectorScratch[2 * kChunkSize]{};
+    alignas (16) double soloScratch[2 * kChunkSize]{};
+    ChunkSidechain chunkSidechain;
+
+    // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.
+    SectionRuntime* queuedSections[kNumBands * BiquadCascade::kMaxSections]{};
+    int numQueuedSections = 0;
 };
 } // namespace kelto::dsp

@@ -35,8 +35,9 @@ Biquad lowShelf (const Angle& w, double gainDb, double q) noexcept
     const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * alpha;
     const double c = w.cosW0;
     return normalised (a * ((a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
-                       a * ((a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha), (a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha,
-                       -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha);
+                       a * ((a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha),
+                       (a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha, -2.0 * ((a - 1.0) + (a + 1.0) * c),
+                       (a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha);
 }
 
 Biquad highShelf (const Angle& w, double gainDb, double q) noexcept
@@ -45,9 +46,10 @@ Biquad highShelf (const Angle& w, double gainDb, double q) noexcept
     const double alpha = w.sinW0 / (2.0 * q);
     const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * alpha;
     const double c = w.cosW0;
-    return normalised (a * ((a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
-                       a * ((a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha), (a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha,
-                       2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha);
+    return normalised (
+        a * ((a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
+        a * ((a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha), (a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha,
+        2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha);
 }
 
 Biquad notch (const Angle& w, double q) noexcept
@@ -118,7 +120,10 @@ Biquad peakingFallback (const Angle& w, double gainDb, double q) noexcept
                        1.0 - alpha / a);
 }
 
-bool isFiniteNumber (double x) noexcept { return std::isfinite (x); }
+bool isFiniteNumber (double x) noexcept
+{
+    return std::isfinite (x);
+}
 
 /** Peaking section whose magnitude follows the analog prototype up to Nyquist (magnitude-matched at
     DC, the centre and Nyquist). It is designed for the boost and inverted for a cut so that equal boosts
@@ -146,7 +151,8 @@ bool matchedBell (const Angle& w, double gainDb, double q, Biquad& out) noexcept
     const double g2 = g * g;
     const double r2 = (4.0 * (phi0 - phi1) * bigA2 + bigA1 - bigA0) * g2;
     const double bigB2 =
-        ((bigA1 * phi1 + bigA0 * phi0 + 4.0 * phi0 * phi1 * bigA2) * g2 - r2 * phi1 - bigA0) / (4.0 * phi1 * phi1);
+        ((bigA1 * phi1 + bigA0 * phi0 + 4.0 * phi0 * phi1 * bigA2) * g2 - r2 * phi1 - bigA0) /
+        (4.0 * phi1 * phi1);
     const double bigB1 = 4.0 * (phi1 - phi0) * bigB2 + r2 + bigA0;
     if (bigB1 < 0.0)
         return false;
@@ -161,11 +167,11 @@ bool matchedBell (const Angle& w, double gainDb, double q, Biquad& out) noexcept
     const double b0 = std::sqrt (bigE) / 2.0 + d / 4.0;
     const double b1 = (s0 - s1) / 2.0;
     const double b2 = -bigB2 / (4.0 * b0);
-    if (! isFiniteNumber (b0) || ! isFiniteNumber (b1) || ! isFiniteNumber (b2) || b0 < 1e-12)
+    if (!isFiniteNumber (b0) || !isFiniteNumber (b1) || !isFiniteNumber (b2) || b0 < 1e-12)
         return false;
 
-    const Biquad section = gainDb >= 0.0 ? Biquad {b0, b1, b2, a1, a2}
-                                         : Biquad {1.0 / b0, a1 / b0, a2 / b0, b1 / b0, b2 / b0};
+    const Biquad section =
+        gainDb >= 0.0 ? Biquad{b0, b1, b2, a1, a2} : Biquad{1.0 / b0, a1 / b0, a2 / b0, b1 / b0, b2 / b0};
     if (std::abs (section.a2) >= 1.0 || std::abs (section.a1) >= section.a2 + 1.0)
         return false;
 
@@ -176,7 +182,7 @@ bool matchedBell (const Angle& w, double gainDb, double q, Biquad& out) noexcept
 Biquad bell (const Angle& w, double gainDb, double q) noexcept
 {
     if (std::abs (gainDb) < 0.0001)
-        return Biquad {};
+        return Biquad{};
 
     Biquad section;
     if (matchedBell (w, gainDb, q, section))
@@ -187,8 +193,8 @@ Biquad bell (const Angle& w, double gainDb, double q) noexcept
 
 bool filterTypeHasGain (FilterType type) noexcept
 {
-    return type == FilterType::bell || type == FilterType::lowShelf || type == FilterType::highShelf
-           || type == FilterType::tilt;
+    return type == FilterType::bell || type == FilterType::lowShelf || type == FilterType::highShelf ||
+           type == FilterType::tilt;
 }
 
 bool filterTypeHasSlope (FilterType type) noexcept
@@ -198,8 +204,8 @@ bool filterTypeHasSlope (FilterType type) noexcept
 
 const char* filterTypeName (FilterType type) noexcept
 {
-    static constexpr const char* names[kNumFilterTypes] = {"Bell",  "Low Shelf", "High Shelf", "Low Cut",
-                                                           "High Cut", "Notch",   "Band Pass",  "Tilt"};
+    static constexpr const char* names[kNumFilterTypes] = {"Bell",     "Low Shelf", "High Shelf", "Low Cut",
+                                                           "High Cut", "Notch",     "Band Pass",  "Tilt"};
     const auto index = static_cast<int> (type);
     return index < kNumFilterTypes ? names[index] : "?";
 }
@@ -254,7 +260,8 @@ BiquadCascade designBandFilter (const FilterSpec& spec, double sampleRate) noexc
     return cascade;
 }
 
-BiquadCascade designListenFilter (const FilterSpec& spec, double sampleRate, double qMin, double qMax) noexcept
+BiquadCascade designListenFilter (const FilterSpec& spec, double sampleRate, double qMin,
+                                  double qMax) noexcept
 {
     BiquadCascade cascade;
     const Angle w (clampBandFrequency (spec.frequency, sampleRate), sampleRate);
@@ -332,8 +339,8 @@ double meanResponseDb (const BiquadCascade& cascade, const MeanResponseGrid& gri
     double sum = 0.0;
     for (int i = 0; i < MeanResponseGrid::kNumPoints; ++i)
         for (int k = 0; k < cascade.count; ++k)
-            sum += sectionResponseDb (cascade.sections[static_cast<std::size_t> (k)], grid.cosW[i], grid.sinW[i],
-                                      grid.cos2W[i], grid.sin2W[i]);
+            sum += sectionResponseDb (cascade.sections[static_cast<std::size_t> (k)], grid.cosW[i],
+                                      grid.sinW[i], grid.cos2W[i], grid.sin2W[i]);
     return sum / MeanResponseGrid::kNumPoints;
 }
 

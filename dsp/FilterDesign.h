@@ -35,7 +35,8 @@ struct FilterSpec
 };
 
 /** One second-order section, a0 normalised to 1:
-    y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]. Default-constructed it passes the signal. */
+    y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
+    Default-constructed it passes the signal. */
 struct Biquad
 {
     double b0 = 1.0;
@@ -50,14 +51,17 @@ inline bool operator== (const Biquad& x, const Biquad& y) noexcept
     return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2;
 }
 
-inline bool operator!= (const Biquad& x, const Biquad& y) noexcept { return !(x == y); }
+inline bool operator!= (const Biquad& x, const Biquad& y) noexcept
+{
+    return !(x == y);
+}
 
 /** Up to eight sections applied in order; a plain value that never touches the heap. */
 struct BiquadCascade
 {
     static constexpr int kMaxSections = 8;
 
-    std::array<Biquad, kMaxSections> sections {};
+    std::array<Biquad, kMaxSections> sections{};
     std::int32_t count = 0;
 
     /** Does nothing once all eight sections are in use. */
@@ -82,7 +86,8 @@ BiquadCascade designBandFilter (const FilterSpec& spec, double sampleRate) noexc
 
 /** A band-limited view of the region a band acts on, for listening to it or measuring its level.
     Gain and slope are ignored; Q is held within [qMin, qMax]. */
-BiquadCascade designListenFilter (const FilterSpec& spec, double sampleRate, double qMin, double qMax) noexcept;
+BiquadCascade designListenFilter (const FilterSpec& spec, double sampleRate, double qMin,
+                                  double qMax) noexcept;
 
 /** Power gain of one section at angular frequency omega (radians per sample), in dB, floored at -300 dB. */
 double sectionResponseDb (const Biquad& section, double omega) noexcept;
@@ -90,16 +95,17 @@ double sectionResponseDb (const Biquad& section, double omega) noexcept;
 /** Magnitude of a whole cascade at one frequency, in dB. */
 double responseDb (const BiquadCascade& cascade, double frequency, double sampleRate) noexcept;
 
-/** The 40 log-spaced points between 20 Hz and min(0.45 fs, 20 kHz) over which the mean response is taken,
-    with the sines and cosines the evaluation needs. Depends on the sample rate only, so the engine keeps one. */
+/** The 40 log-spaced points between 20 Hz and min(0.45 fs, 20 kHz) over which the mean response is
+    taken, with the sines and cosines the evaluation needs. They depend on the sample rate only, so the
+    engine keeps one. */
 struct MeanResponseGrid
 {
     static constexpr int kNumPoints = 40;
 
-    double cosW[kNumPoints] {};
-    double sinW[kNumPoints] {};
-    double cos2W[kNumPoints] {};
-    double sin2W[kNumPoints] {};
+    double cosW[kNumPoints]{};
+    double sinW[kNumPoints]{};
+    double cos2W[kNumPoints]{};
+    double sin2W[kNumPoints]{};
 };
 
 MeanResponseGrid makeMeanResponseGrid (double sampleRate) noexcept;

@@ -18,8 +18,8 @@ SectionRuntime::SectionRuntime() noexcept
 {
     for (int lane = 0; lane < 2; ++lane)
     {
-        copyInto (current, lane, Biquad {});
-        copyInto (target, lane, Biquad {});
+        copyInto (current, lane, Biquad{});
+        copyInto (target, lane, Biquad{});
         for (auto& pair : increment)
             pair[lane] = 0.0;
         rampCounter[lane] = 0;
@@ -62,6 +62,7 @@ void SectionRuntime::clearState() noexcept
 
 Biquad SectionRuntime::currentSection (int lane) const noexcept
 {
-    return {current[kB0][lane], current[kB1][lane], current[kB2][lane], current[kA1][lane], current[kA2][lane]};
+    return {current[kB0][lane], current[kB1][lane], current[kB2][lane], current[kA1][lane],
+            current[kA2][lane]};
 }
 } // namespace kelto::dsp

@@ -61,15 +61,21 @@ juce::AudioBuffer<float> render (ProcessorHarness& harness)
     return harness.run (noise, 512);
 }
 
+// A value read back from text may differ from the typed one in its last bit, so the two renders
+// agree to far below audibility rather than bit for bit.
 void expectSameAudioAsByHand (ProcessorHarness& restored)
 {
     ProcessorHarness byHand;
     applyByHand (byHand.processor);
     const auto expected = render (byHand);
     const auto actual = render (restored);
+
+    float largestDifference = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << c << ":" << i;
+            largestDifference = std::max (largestDifference, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
+    EXPECT_LT (largestDifference, 1.0e-5f); // below −100 dBFS
+    EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.1f);
 }
 } // namespace
 

@@ -226,10 +226,12 @@ TEST (HostState, RestoreFromAnotherThreadWhileProcessing)
 
     std::thread audio ([&]
                        {
-                           auto block = zarvo::test::makeSine (harness.totalChannels(), 256, 440.0, 48000.0);
+                           const auto input = zarvo::test::makeSine (harness.totalChannels(), 256, 440.0, 48000.0);
+                           auto block = input;
                            juce::MidiBuffer midi;
                            while (!stop.load())
                            {
+                               block.makeCopyOf (input, true);
                                harness.processor.processBlock (block, midi);
                                for (int i = 0; i < 256; ++i)
                                    if (!std::isfinite (block.getSample (0, i)))

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BandDynamics.h"
+#include "BandSettings.h"
+#include "FilterDesign.h"
+#include "ParamSmoother.h"
+#include "SectionRuntime.h"
+
+namespace kelto::dsp
+{
+/** The filter a band is heard through, with one runtime per section for both channels. */
+struct BandFilter
+{
+    BiquadCascade cascade;
+    SectionRuntime runtimes[BiquadCascade::kMaxSections];
+    bool dirty = true;
+    double designedDynamicGainDb = 0.0;
+
+    void clearState() noexcept
+    {
+        for (auto& runtime : runtimes)
+            runtime.clearState();
+    }
+};
+
+/** A listen filter has at most one section. */
+struct ListenFilter
+{
+    BiquadCascade cascade;
+    SectionRuntime runtime;
+    bool dirty = true;
+};
+
+/** Everything the engine keeps for one band. */
+struct BandState
+{
+    BandSettings settings;
+    bool wasActive = false;
+
+    /** Nothing moves: no glide, no dynamics, nothing to redesign. Such a band only filters. */
+    bool quiet = false;
+
+    ParamSmoother logFrequency;
+    ParamSmoother gainDb;
+    ParamSmoother logQ;
+
+    BandFilter main;
+
+    /** The band's mean response feeds the level compensation only, so it is worked out when that needs it,
+        from the design its last full update asked for (without dynamic gain). */
+    FilterSpec meanResponseSpec;
+    double meanResponseDb = 0.0;
+    bool meanResponseStale = false;
+
+    BandDynamics dynamics;
+    ListenFilter solo;
+};
+} // namespace kelto::dsp

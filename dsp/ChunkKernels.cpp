@@ -1,0 +1,546 @@
+#include "ChunkKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define KELTO_DSP_SSE2 1
+#else
+#define KELTO_DSP_SSE2 0
+#endif
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KELTO_DSP_AVX_CLONES 1
+#define KELTO_DSP_INLINE inline __attribute__ ((always_inline))
+#define KELTO_DSP_AVX __attribute__ ((target ("avx")))
+#else
+#define KELTO_DSP_AVX_CLONES 0
+#define KELTO_DSP_INLINE inline
+#endif
+
+namespace kelto::dsp
+{
+namespace
+{
+constexpr int kB0 = SectionRuntime::kB0;
+constexpr int kB1 = SectionRuntime::kB1;
+constexpr int kB2 = SectionRuntime::kB2;
+constexpr int kA1 = SectionRuntime::kA1;
+constexpr int kA2 = SectionRuntime::kA2;
+using Coefficients = double[SectionRuntime::kNumCoefficients][2];
+
+// Everything below is inlined into each kernel set, so that each set gets its own instruction encoding.
+
+#if KELTO_DSP_SSE2
+using Pair = __m128d;
+
+KELTO_DSP_INLINE Pair load (const double* p) noexcept
+{
+    return _mm_load_pd (p);
+}
+KELTO_DSP_INLINE void store (double* p, Pair v) noexcept
+{
+    _mm_store_pd (p, v);
+}
+KELTO_DSP_INLINE Pair add (Pair a, Pair b) noexcept
+{
+    return _mm_add_pd (a, b);
+}
+KELTO_DSP_INLINE Pair sub (Pair a, Pair b) noexcept
+{
+    return _mm_sub_pd (a, b);
+}
+KELTO_DSP_INLINE Pair mul (Pair a, Pair b) noexcept
+{
+    return _mm_mul_pd (a, b);
+}
+KELTO_DSP_INLINE Pair zeroPair() noexcept
+{
+    return _mm_setzero_pd();
+}
+
+KELTO_DSP_INLINE Pair maxMagnitude (Pair peak, Pair v) noexcept
+{
+    return _mm_max_pd (peak, _mm_andnot_pd (_mm_set1_pd (-0.0), v));
+}
+
+KELTO_DSP_INLINE double largerLane (Pair v) noexcept
+{
+    return std::max (_mm_cvtsd_f64 (v), _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)));
+}
+#else
+struct Pair
+{
+    double lane[2];
+};
+
+KELTO_DSP_INLINE Pair load (const double* p) noexcept
+{
+    return {{p[0], p[1]}};
+}
+KELTO_DSP_INLINE void store (double* p, Pair v) noexcept
+{
+    p[0] = v.lane[0], p[1] = v.lane[1];
+}
+KELTO_DSP_INLINE Pair add (Pair a, Pair b) noexcept
+{
+    return {{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}};
+}
+KELTO_DSP_INLINE Pair sub (Pair a, Pair b) noexcept
+{
+    return {{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1]}};
+}
+KELTO_DSP_INLINE Pair mul (Pair a, Pair b) noexcept
+{
+    return {{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1]}};
+}
+KELTO_DSP_INLINE Pair zeroPair() noexcept
+{
+    return {{0.0, 0.0}};
+}
+
+KELTO_DSP_INLINE Pair maxMagnitude (Pair peak, Pair v) noexcept
+{
+    return {{std::max (peak.lane[0], std::abs (v.lane[0])), std::max (peak.lane[1], std::abs (v.lane[1]))}};
+}
+
+KELTO_DSP_INLINE double largerLane (Pair v) noexcept
+{
+    return std::max (v.lane[0], v.lane[1]);
+}
+#endif
+
+constexpr int kMaxFusedSections = 4;
+
+/** The number of frames before the ramp's last step, and whether that step falls within this block. */
+struct RampSplit
+{
+    int rampFrames;
+    bool landsInBlock;
+
+    RampSplit (int counter, int numFrames) noexcept
+        : rampFrames (std::min (counter - 1, numFrames)), landsInBlock (counter <= numFrames)
+    {
+    }
+};
+
+//==============================================================================
+/** Both channels of a section side by side in one 128-bit register. */
+struct PairedSections
+{
+    /** A section's coefficients held in registers, for the ramp that changes them every sample. */
+    struct HeldCoefficients
+    {
+        Pair b0, b1, b2, a1, a2;
+
+        explicit HeldCoefficients (const Coefficients& c) noexcept
+            : b0 (load (c[kB0])), b1 (load (c[kB1])), b2 (load (c[kB2])), a1 (load (c[kA1])),
+              a2 (load (c[kA2]))
+        {
+        }
+
+        void storeInto (Coefficients& c) const noexcept
+        {
+            store (c[kB0], b0), store (c[kB1], b1), store (c[kB2], b2), store (c[kA1], a1),
+                store (c[kA2], a2);
+        }
+
+        void step (const HeldCoefficients& by) noexcept
+        {
+            b0 = add (b0, by.b0), b1 = add (b1, by.b1), b2 = add (b2, by.b2);
+            a1 = add (a1, by.a1), a2 = add (a2, by.a2);
+        }
+    };
+
+    /** Transposed direct form II, in exactly this order of operations in both lanes. */
+    static KELTO_DSP_INLINE Pair tick (Pair x, const HeldCoefficients& c, Pair& z1, Pair& z2) noexcept
+    {
+        const Pair y = add (mul (c.b0, x), z1);
+        z1 = add (sub (mul (c.b1, x), mul (c.a1, y)), z2);
+        z2 = sub (mul (c.b2, x), mul (c.a2, y));
+        return y;
+    }
+
+    /** The same with the coefficients read in place, as memory operands. */
+    static KELTO_DSP_INLINE Pair tickInPlace (Pair x, const Coefficients& c, Pair& z1, Pair& z2) noexcept
+    {
+        const Pair y = add (mul (load (c[kB0]), x), z1);
+        z1 = add (sub (mul (load (c[kB1]), x), mul (load (c[kA1]), y)), z2);
+        z2 = sub (mul (load (c[kB2]), x), mul (load (c[kA2]), y));
+        return y;
+    }
+
+    /** Several unramped sections in one pass: the signal stays in registers between them, so each sample is
+        loaded and stored once per group instead of once per section. A group has more coefficients than there
+        are registers; read in place they cost no instructions of their own, where copies would be spilled. */
+    template <int N>
+    static KELTO_DSP_INLINE void staticGroup (SectionRuntime* const* sections, double* frames,
+                                              int numFrames) noexcept
+    {
+        const SectionRuntime* s[N];
+        Pair z1[N];
+        Pair z2[N];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+        {
+            s[k] = sections[k];
+            z1[k] = load (sections[k]->z1);
+            z2[k] = load (sections[k]->z2);
+        }
+
+#pragma GCC unroll 4
+        for (int i = 0; i < numFrames; ++i)
+        {
+            Pair x = load (frames + 2 * i);
+#pragma GCC unroll 4
+            for (int k = 0; k < N; ++k)
+                x = tickInPlace (x, s[k]->current, z1[k], z2[k]);
+            store (frames + 2 * i, x);
+        }
+
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+        {
+            store (sections[k]->z1, z1[k]);
+            store (sections[k]->z2, z2[k]);
+        }
+    }
+
+    /** Both lanes ramping in step: the coefficients move for counter - 1 samples, the sample on which the
+        counter reaches zero already uses the exact target, and the rest of the block stays there. */
+    static KELTO_DSP_INLINE void rampingSection (SectionRuntime& s, double* frames, int numFrames) noexcept
+    {
+        const int counter = s.rampCounter[0];
+        const RampSplit split (counter, numFrames);
+        HeldCoefficients c (s.current);
+        const HeldCoefficients step (s.increment);
+        Pair z1 = load (s.z1);
+        Pair z2 = load (s.z2);
+
+        int i = 0;
+        for (; i < split.rampFrames; ++i)
+        {
+            c.step (step);
+            store (frames + 2 * i, tick (load (frames + 2 * i), c, z1, z2));
+        }
+        if (split.landsInBlock)
+        {
+            c = HeldCoefficients (s.target);
+            for (; i < numFrames; ++i)
+                store (frames + 2 * i, tick (load (frames + 2 * i), c, z1, z2));
+        }
+
+        c.storeInto (s.current);
+        s.rampCounter[0] = s.rampCounter[1] = std::max (counter - numFrames, 0);
+        store (s.z1, z1);
+        store (s.z2, z2);
+    }
+
+    static KELTO_DSP_INLINE double peakThrough (SectionRuntime& s, const double* frames,
+                                                int numFrames) noexcept
+    {
+        Pair z1 = load (s.z1);
+        Pair z2 = load (s.z2);
+        Pair peak = zeroPair();
+#pragma GCC unroll 4
+        for (int i = 0; i < numFrames; ++i)
+            peak = maxMagnitude (peak, tickInPlace (load (frames + 2 * i), s.current, z1, z2));
+        store (s.z1, z1);
+        store (s.z2, z2);
+        return largerLane (peak);
+    }
+};
+
+//==============================================================================
+/** One lane, scalar, with the ramp handled sample by sample. */
+KELTO_DSP_INLINE void runLane (SectionRuntime& s, int lane, double* frames, int numFrames) noexcept
+{
+    double b0 = s.current[kB0][lane], b1 = s.current[kB1][lane], b2 = s.current[kB2][lane];
+    double a1 = s.current[kA1][lane], a2 = s.current[kA2][lane];
+    double z1 = s.z1[lane], z2 = s.z2[lane];
+    int counter = s.rampCounter[lane];
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (counter > 0)
+        {
+            if (--counter == 0)
+            {
+                b0 = s.target[kB0][lane], b1 = s.target[kB1][lane], b2 = s.target[kB2][lane];
+                a1 = s.target[kA1][lane], a2 = s.target[kA2][lane];
+            }
+            else
+            {
+                b0 += s.increment[kB0][lane], b1 += s.increment[kB1][lane], b2 += s.increment[kB2][lane];
+                a1 += s.increment[kA1][lane], a2 += s.increment[kA2][lane];
+            }
+        }
+        double& sample = frames[2 * i + lane];
+        const double x = sample;
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        sample = y;
+    }
+
+    s.current[kB0][lane] = b0, s.current[kB1][lane] = b1, s.current[kB2][lane] = b2;
+    s.current[kA1][lane] = a1, s.current[kA2][lane] = a2;
+    s.z1[lane] = z1;
+    s.z2[lane] = z2;
+    s.rampCounter[lane] = counter;
+}
+
+KELTO_DSP_INLINE void runStaticSections (SectionRuntime* const* sections, int count, double* frames,
+                                         int numFrames) noexcept
+{
+    switch (count)
+    {
+    case 1:
+        PairedSections::staticGroup<1> (sections, frames, numFrames);
+        break;
+    case 2:
+        PairedSections::staticGroup<2> (sections, frames, numFrames);
+        break;
+    case 3:
+        PairedSections::staticGroup<3> (sections, frames, numFrames);
+        break;
+    default:
+        PairedSections::staticGroup<kMaxFusedSections> (sections, frames, numFrames);
+        break;
+    }
+}
+
+KELTO_DSP_INLINE void applyStereoImpl (SectionRuntime* const* sections, int numSections, double* frames,
+                                       int numFrames) noexcept
+{
+    int i = 0;
+    while (i < numSections)
+    {
+        SectionRuntime& first = *sections[i];
+        if (first.isStatic())
+        {
+            int end = i + 1;
+            while (end < numSections && end - i < kMaxFusedSections && sections[end]->isStatic())
+                ++end;
+            runStaticSections (sections + i, end - i, frames, numFrames);
+            i = end;
+            continue;
+        }
+
+        if (first.rampCounter[0] == first.rampCounter[1])
+        {
+            PairedSections::rampingSection (first, frames, numFrames);
+        }
+        else
+        {
+            runLane (first, 0, frames, numFrames);
+            runLane (first, 1, frames, numFrames);
+        }
+        ++i;
+    }
+}
+
+KELTO_DSP_INLINE void applyLaneImpl (SectionRuntime* const* sections, int numSections, int lane,
+                                     double* frames, int numFrames) noexcept
+{
+    for (int k = 0; k < numSections; ++k)
+        runLane (*sections[k], lane, frames, numFrames);
+}
+
+#if KELTO_DSP_SSE2
+/** Two consecutive floats into the low half, from any address. */
+KELTO_DSP_INLINE __m128 twoFloats (const float* p) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+}
+
+/** Two floats from each channel per step, interleaved and widened: [l0 r0] and [l1 r1]. */
+KELTO_DSP_INLINE void loadFramesImpl (const float* left, const float* right, double* __restrict wet,
+                                      double* __restrict dry, int numFrames) noexcept
+{
+    int i = 0;
+    if (right != nullptr)
+    {
+        for (; i + 2 <= numFrames; i += 2)
+        {
+            const __m128 l = twoFloats (left + i);
+            const __m128 r = twoFloats (right + i);
+            const __m128 lr = _mm_unpacklo_ps (l, r);
+            const Pair first = _mm_cvtps_pd (lr);
+            const Pair second = _mm_cvtps_pd (_mm_movehl_ps (lr, lr));
+            store (wet + 2 * i, first);
+            store (dry + 2 * i, first);
+            store (wet + 2 * i + 2, second);
+            store (dry + 2 * i + 2, second);
+        }
+    }
+    for (; i < numFrames; ++i)
+    {
+        const Pair v = _mm_set_pd (right != nullptr ? right[i] : 0.0, left[i]);
+        store (wet + 2 * i, v);
+        store (dry + 2 * i, v);
+    }
+}
+
+KELTO_DSP_INLINE void storeFramesImpl (const double* __restrict wet, const double* __restrict dry,
+                                       double gain, float* left, float* right, int numFrames, double* outMax,
+                                       double* inMax) noexcept
+{
+    const Pair g = _mm_set1_pd (gain);
+    Pair outPeak = zeroPair();
+    Pair inPeak = zeroPair();
+    int i = 0;
+    for (; i + 2 <= numFrames; i += 2)
+    {
+        const Pair first = mul (load (wet + 2 * i), g);
+        const Pair second = mul (load (wet + 2 * i + 2), g);
+        outPeak = maxMagnitude (maxMagnitude (outPeak, first), second);
+        inPeak = maxMagnitude (maxMagnitude (inPeak, load (dry + 2 * i)), load (dry + 2 * i + 2));
+        const __m128 lr = _mm_movelh_ps (_mm_cvtpd_ps (first), _mm_cvtpd_ps (second)); // l0 r0 l1 r1
+        _mm_storel_pi (reinterpret_cast<__m64*> (left + i),
+                       _mm_shuffle_ps (lr, lr, _MM_SHUFFLE (3, 1, 2, 0)));
+        if (right != nullptr)
+            _mm_storel_pi (reinterpret_cast<__m64*> (right + i),
+                           _mm_shuffle_ps (lr, lr, _MM_SHUFFLE (2, 0, 3, 1)));
+    }
+    for (; i < numFrames; ++i)
+    {
+        const Pair y = mul (load (wet + 2 * i), g);
+        outPeak = maxMagnitude (outPeak, y);
+        inPeak = maxMagnitude (inPeak, load (dry + 2 * i));
+        const __m128 f = _mm_cvtpd_ps (y);
+        left[i] = _mm_cvtss_f32 (f);
+        if (right != nullptr)
+            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (f, f, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+    store (outMax, outPeak);
+    store (inMax, inPeak);
+}
+#else
+KELTO_DSP_INLINE void loadFramesImpl (const float* left, const float* right, double* wet, double* dry,
+                                      int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        wet[2 * i] = dry[2 * i] = left[i];
+        wet[2 * i + 1] = dry[2 * i + 1] = right != nullptr ? right[i] : 0.0f;
+    }
+}
+
+KELTO_DSP_INLINE void storeFramesImpl (const double* wet, const double* dry, double gain, float* left,
+                                       float* right, int numFrames, double* outMax, double* inMax) noexcept
+{
+    outMax[0] = outMax[1] = inMax[0] = inMax[1] = 0.0;
+    for (int i = 0; i < numFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const double y = wet[2 * i + c] * gain;
+            outMax[c] = std::max (outMax[c], std::abs (y));
+            inMax[c] = std::max (inMax[c], std::abs (dry[2 * i + c]));
+            float* out = c == 0 ? left : right;
+            if (out != nullptr)
+                out[i] = static_cast<float> (y);
+        }
+}
+#endif
+
+} // namespace
+
+namespace baseline
+{
+void applyStereo (SectionRuntime* const* sections, int numSections, double* frames, int numFrames) noexcept
+{
+    applyStereoImpl (sections, numSections, frames, numFrames);
+}
+
+void applyLane (SectionRuntime* const* sections, int numSections, int lane, double* frames,
+                int numFrames) noexcept
+{
+    applyLaneImpl (sections, numSections, lane, frames, numFrames);
+}
+
+double stereoPeakThrough (SectionRuntime& section, const double* frames, int numFrames) noexcept
+{
+    return PairedSections::peakThrough (section, frames, numFrames);
+}
+
+void loadFrames (const float* left, const float* right, double* wet, double* dry, int numFrames) noexcept
+{
+    loadFramesImpl (left, right, wet, dry, numFrames);
+}
+
+void storeFrames (const double* wet, const double* dry, double gain, float* left, float* right, int numFrames,
+                  double* outMax, double* inMax) noexcept
+{
+    storeFramesImpl (wet, dry, gain, left, right, numFrames, outMax, inMax);
+}
+} // namespace baseline
+
+const ChunkKernels& baselineChunkKernels() noexcept
+{
+    static constexpr ChunkKernels kernels{baseline::applyStereo,       baseline::applyLane,
+                                          baseline::stereoPeakThrough, baseline::loadFrames,
+                                          baseline::storeFrames,       "baseline"};
+    return kernels;
+}
+
+#if KELTO_DSP_AVX_CLONES
+// The same code in the three-operand encoding: no register copies before each destructive multiply, which
+// is most of what a section costs beyond its nine multiplies and adds. No fused multiply-add is enabled here.
+// (Pairing b1·x with b2·x in 256-bit registers would save one more instruction per section, but the lane
+// shuffles it needs lengthen the recursion's critical path and measured slower.)
+namespace avx
+{
+KELTO_DSP_AVX void applyStereo (SectionRuntime* const* sections, int numSections, double* frames,
+                                int numFrames) noexcept
+{
+    applyStereoImpl (sections, numSections, frames, numFrames);
+}
+
+KELTO_DSP_AVX void applyLane (SectionRuntime* const* sections, int numSections, int lane, double* frames,
+                              int numFrames) noexcept
+{
+    applyLaneImpl (sections, numSections, lane, frames, numFrames);
+}
+
+KELTO_DSP_AVX double stereoPeakThrough (SectionRuntime& section, const double* frames, int numFrames) noexcept
+{
+    return PairedSections::peakThrough (section, frames, numFrames);
+}
+
+KELTO_DSP_AVX void loadFrames (const float* left, const float* right, double* wet, double* dry,
+                               int numFrames) noexcept
+{
+    loadFramesImpl (left, right, wet, dry, numFrames);
+}
+
+KELTO_DSP_AVX void storeFrames (const double* wet, const double* dry, double gain, float* left, float* right,
+                                int numFrames, double* outMax, double* inMax) noexcept
+{
+    storeFramesImpl (wet, dry, gain, left, right, numFrames, outMax, inMax);
+}
+} // namespace avx
+
+namespace
+{
+bool processorHasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+} // namespace
+#endif
+
+const ChunkKernels& bestChunkKernels() noexcept
+{
+#if KELTO_DSP_AVX_CLONES
+    static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane,   avx::stereoPeakThrough,
+                                             avx::loadFrames,  avx::storeFrames, "avx"};
+    if (processorHasAvx())
+        return avxKernels;
+#endif
+    return baselineChunkKernels();
+}
+} // namespace kelto::dsp

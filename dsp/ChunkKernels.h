@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SectionRuntime.h"
+
+namespace kelto::dsp
+{
+/** The per-sample loops of one chunk, on interleaved stereo frames: frame i is frames[2i] (channel 0) and
+    frames[2i + 1] (channel 1), 16-byte aligned. The set exists twice, once for any x86-64 processor and once
+    in the three-operand vector encoding for processors that have it; both give bit-identical results because
+    they perform the same multiplies and adds in the same order. */
+struct ChunkKernels
+{
+    /** Runs both lanes through the sections in order, advancing coefficient ramps sample by sample. */
+    void (*applyStereo) (SectionRuntime* const* sections, int numSections, double* frames,
+                         int numFrames) noexcept;
+
+    /** Runs one lane through the sections in order; the other lane and its runtimes are left alone. */
+    void (*applyLane) (SectionRuntime* const* sections, int numSections, int lane, double* frames,
+                       int numFrames) noexcept;
+
+    /** Largest magnitude in either lane after one section whose coefficients do not ramp. The section's state
+        advances but the filtered signal itself is not kept. */
+    double (*stereoPeakThrough) (SectionRuntime& section, const double* frames, int numFrames) noexcept;
+
+    /** Host samples into the wet and dry frames; without a right channel lane 1 becomes silence. */
+    void (*loadFrames) (const float* left, const float* right, double* wet, double* dry,
+                        int numFrames) noexcept;
+
+    /** Wet frames times gain out to the host (right may be null), with the chunk's largest output and input
+        magnitudes per lane for the meters. */
+    void (*storeFrames) (const double* wet, const double* dry, double gain, float* left, float* right,
+                         int numFrames, double* outMax, double* inMax) noexcept;
+
+    const char* name;
+};
+
+/** Runs on every x86-64 processor. */
+const ChunkKernels& baselineChunkKernels() noexcept;
+
+/** The fastest set this processor can run. */
+const ChunkKernels& bestChunkKernels() noexcept;
+} // namespace kelto::dsp

@@ -1,0 +1,57 @@
+#pragma once
+
+namespace kelto::dsp
+{
+/** The engine's gain staging after the band chain: output gain with its ramp, the automatic level
+    compensation, and the input and output peak meters. */
+class OutputStage
+{
+public:
+    static constexpr double kAutoGainLimitDb = 24.0;
+    static constexpr double kMeterFloor = 1e-12;
+
+    void prepare (double sampleRate) noexcept;
+
+    /** A new output gain glides there over max(smoothingSteps / 2, 2) chunks. */
+    void setOutputGainDb (double gainDb, int smoothingSteps) noexcept;
+
+    /** One chunk's step of the output-gain ramp. */
+    void advanceOutputGain() noexcept;
+
+    /** The compensation for a summed mean band response, or none when switched off. */
+    void setAutoGainFromMeanResponse (double sumDb, bool enabled) noexcept;
+
+    /** Linear gain applied to this chunk: compensation times output gain. */
+    double chunkGain() const noexcept { return autoGainLinear * outGainCurrent; }
+
+    double outputGain() const noexcept { return outGainCurrent; }
+    double autoGainDb() const noexcept { return autoGain; }
+    float displayAutoGainDb() const noexcept { return displayAutoGain; }
+
+    /** Meters rise at once to a chunk's peak and fall with a 0.3 s time constant. */
+    void updateMeters (int channel, double outMax, double inMax, int numFrames) noexcept;
+    void resetMeters() noexcept;
+
+    /** Meter values in dB; the conversion happens here, on the reading side, instead of in every chunk. */
+    float displayOutPeakDb (int channel) const noexcept;
+    float displayInPeakDb (int channel) const noexcept;
+
+private:
+    double meterFall (int numFrames) noexcept;
+
+    double sampleRate = 48000.0;
+    double outGainCurrent = 1.0;
+    double outGainTarget = 1.0;
+    double outGainStep = 0.0;
+    int outGainRemaining = 0;
+
+    double autoGain = 0.0;
+    double autoGainLinear = 1.0;
+    float displayAutoGain = 0.0f;
+
+    double outPeak[2]{};
+    double inPeak[2]{};
+    int meterFallFrames = -1;
+    double meterFallValue = 0.0;
+};
+} // namespace kelto::dsp

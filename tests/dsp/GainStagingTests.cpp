@@ -1,0 +1,279 @@
+// Checks the end of the engine's chunk: output gain ramp, automatic gain compensation, the mono tap,
+// band solo, delta listening, polarity and the peak meters.
+#include "DspTestSupport.h"
+#include "dsp/EqEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace kelto::dsp
+{
+namespace
+{
+using test::bandOf;
+
+constexpr double kFs = 48000.0;
+constexpr int kChunk = EqEngine::kChunkSize;
+
+class GainStaging : public ::testing::Test
+{
+protected:
+    void prepare (int channels, double fs = kFs) { engine.prepare (fs, channels, 4 * fs, 16384); }
+
+    static std::vector<float> noise (int numSamples, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        std::vector<float> x (static_cast<std::size_t> (numSamples));
+        for (auto& v : x)
+            v = dist (random);
+        return x;
+    }
+
+    void runChunks (int chunks, float value = 0.0f)
+    {
+        for (int c = 0; c < chunks; ++c)
+        {
+            std::vector<float> l (kChunk, value), r (kChunk, value);
+            test::processBlocks (engine, l, engine.getNumChannels() > 1 ? &r : nullptr, kChunk);
+        }
+    }
+
+    EqEngine engine;
+};
+
+struct RampCase
+{
+    double sampleRate;
+    int chunks;
+};
+
+TEST_F (GainStaging, OutputGainGlidesThereInHalfTheSmoothingTime)
+{
+    for (const auto [fs, chunks] : {RampCase{48000.0, 19}, RampCase{4000.0, 2}})
+    {
+        SCOPED_TRACE (fs);
+        EqEngine fresh;
+        fresh.prepare (fs, 2, 4 * fs, 16384);
+        GlobalSettings global;
+        global.outGainDb = -6.0;
+        fresh.setGlobal (global);
+
+        for (int c = 1; c <= chunks; ++c)
+        {
+            std::vector<float> l (kChunk, 0.5f), r (kChunk, 0.5f);
+            test::processBlocks (fresh, l, &r, kChunk);
+            if (c < chunks)
+            {
+                EXPECT_GT (fresh.getOutputGain(), 0.5012) << c;
+            }
+            else
+            {
+                EXPECT_EQ (fresh.getOutputGain(), std::pow (10.0, -6.0 / 20.0));
+                EXPECT_NEAR (fresh.getOutputGain(), 0.501187, 1e-6);
+                EXPECT_FLOAT_EQ (l.back(), static_cast<float> (0.5 * std::pow (10.0, -6.0 / 20.0)));
+            }
+        }
+    }
+}
+
+TEST_F (GainStaging, AutoGainCompensatesTheMeanResponseWithinTwentyFourDecibels)
+{
+    prepare (2);
+    GlobalSettings global;
+    global.autoGain = true;
+    engine.setGlobal (global);
+
+    // Settings glide, so each check waits until they have arrived.
+    auto check = [&] (const BandSettings& band, float expected, float tolerance)
+    {
+        engine.setBand (0, band);
+        runChunks (engine.getSmoothingSteps());
+        EXPECT_NEAR (engine.getDisplayAutoGainDb(), expected, tolerance);
+    };
+    const auto narrow = bandOf (FilterType::bell, 1000.0, 6.0, 4.0);
+    const auto wide = bandOf (FilterType::bell, 1000.0, 6.0, 0.025);
+    check (narrow, static_cast<float> (-meanResponseDb (test::settledDesign (narrow, kFs), kFs)), 1e-5f);
+    EXPECT_GT (engine.getDisplayAutoGainDb(), -1.0f);
+    check (wide, static_cast<float> (-meanResponseDb (test::settledDesign (wide, kFs), kFs)), 1e-5f);
+    EXPECT_LT (engine.getDisplayAutoGainDb(), -5.0f);
+
+    // Bands adding up to a mean of +48 dB (or -48 dB) are compensated by 24 dB only.
+    for (const double gain : {12.0, -12.0})
+    {
+        for (int b = 0; b < 4; ++b)
+            engine.setBand (b, bandOf (FilterType::highShelf, 10.0, gain, 0.7));
+        runChunks (engine.getSmoothingSteps());
+        EXPECT_EQ (engine.getDisplayAutoGainDb(), gain > 0.0 ? -24.0f : 24.0f);
+    }
+
+    global.autoGain = false;
+    engine.setGlobal (global);
+    runChunks (1);
+    EXPECT_EQ (engine.getDisplayAutoGainDb(), 0.0f);
+}
+
+TEST_F (GainStaging, AutoGainIgnoresDynamicGain)
+{
+    prepare (2);
+    GlobalSettings global;
+    global.autoGain = true;
+    engine.setGlobal (global);
+    auto band = bandOf (FilterType::bell, 1000.0, 6.0, 0.5);
+    band.dynamic = true;
+    band.dynamicRange = -12.0;
+    band.autoThreshold = false;
+    band.threshold = -40.0;
+    engine.setBand (0, band);
+    runChunks (1);
+    const float compensation = engine.getDisplayAutoGainDb();
+
+    auto left = test::makeSine (1000.0, kFs, 9600, 0.8);
+    auto right = left;
+    test::processBlocks (engine, left, &right, 512);
+    EXPECT_LT (engine.getDisplayDynamicGainDb (0), -6.0f);
+    EXPECT_EQ (engine.getDisplayAutoGainDb(), compensation);
+}
+
+TEST_F (GainStaging, MonoTapCarriesTheEqualisedSignalBeforeListenModes)
+{
+    const auto band = bandOf (FilterType::bell, 2000.0, 9.0, 1.0);
+    const auto leftIn = noise (1024, 1);
+    const auto rightIn = noise (1024, 2);
+
+    prepare (2);
+    engine.setBand (0, band);
+    auto left = leftIn, right = rightIn;
+    test::processBlocks (engine, left, &right, 256);
+
+    EqEngine listening;
+    listening.prepare (kFs, 2, 4 * kFs, 16384);
+    listening.setBand (0, band);
+    GlobalSettings global;
+    global.delta = true;
+    global.invertPolarity = true;
+    listening.setGlobal (global);
+    auto l = leftIn, r = rightIn;
+    std::vector<float> tap (l.size());
+    test::processBlocks (listening, l, &r, 256, tap.data());
+
+    for (std::size_t i = 0; i < tap.size(); ++i)
+    {
+        ASSERT_NEAR (tap[i], 0.5f * (left[i] + right[i]), 1e-6f) << i;
+        ASSERT_NEAR (l[i], -(left[i] - leftIn[i]), 1e-6f) << i;
+    }
+
+    // A mono engine taps its one channel.
+    EqEngine mono;
+    mono.prepare (kFs, 1, 4 * kFs, 16384);
+    mono.setBand (0, band);
+    auto m = leftIn;
+    test::processBlocks (mono, m, nullptr, 256, tap.data());
+    EXPECT_EQ (tap, m);
+}
+
+TEST_F (GainStaging, SoloedBandsAreHeardAsTheSumOfTheirSlices)
+{
+    prepare (2);
+    auto bell = bandOf (FilterType::bell, 500.0, 6.0, 2.0);
+    auto highCutLeft = bandOf (FilterType::highCut, 5000.0, 0.0, 3.0, 3, ChannelMode::left);
+    bell.solo = true;
+    highCutLeft.solo = true;
+    engine.setBand (0, bell);
+    engine.setBand (1, bandOf (FilterType::bell, 3000.0, 12.0, 1.0)); // not soloed: not heard
+    engine.setBand (2, highCutLeft);
+
+    const auto leftIn = noise (2048, 3);
+    const auto rightIn = noise (2048, 4);
+    auto left = leftIn, right = rightIn;
+    test::processBlocks (engine, left, &right, 512);
+
+    auto slice = [] (const BandSettings& b)
+    {
+        FilterSpec spec{static_cast<FilterType> (b.type), b.frequency, 0.0, b.q, b.slope};
+        return test::ReferenceSection{designListenFilter (spec, kFs, 0.2, 40.0).sections[0]};
+    };
+    auto bellLeft = slice (bell), bellRight = slice (bell), lowPassLeft = slice (highCutLeft);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        const double expectedLeft = bellLeft.tick (leftIn[i]) + lowPassLeft.tick (leftIn[i]);
+        const double expectedRight = bellRight.tick (rightIn[i]);
+        ASSERT_NEAR (left[i], expectedLeft, 1e-6) << i;
+        ASSERT_NEAR (right[i], expectedRight, 1e-6) << i;
+    }
+}
+
+TEST_F (GainStaging, SoloOfASideBandOnAMonoEngineIsTheMonoSlice)
+{
+    prepare (1);
+    auto side = bandOf (FilterType::bandPass, 800.0, 0.0, 1.5, 3, ChannelMode::side);
+    side.solo = true;
+    engine.setBand (0, side);
+    const auto input = noise (1024, 5);
+    auto mono = input;
+    test::processBlocks (engine, mono, nullptr, 256);
+
+    test::ReferenceSection bandPass{
+        designListenFilter ({FilterType::bandPass, 800.0, 0.0, 1.5, 3}, kFs, 0.2, 40.0).sections[0]};
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        ASSERT_NEAR (mono[i], bandPass.tick (input[i]), 1e-6) << i;
+}
+
+TEST_F (GainStaging, DeltaOfAFlatEqualiserIsSilenceAndFollowsPolarity)
+{
+    prepare (2);
+    engine.setBand (0, bandOf (FilterType::bell, 1000.0, 0.0, 1.0));
+    engine.setBand (5, bandOf (FilterType::tilt, 300.0, 0.0, 0.7, 3, ChannelMode::mid));
+    GlobalSettings global;
+    global.delta = true;
+    engine.setGlobal (global);
+    auto left = noise (1024, 6), right = noise (1024, 7);
+    test::processBlocks (engine, left, &right, 256);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE (left[i] == 0.0f && right[i] == 0.0f) << i;
+
+    // With a band that does something, inverting the polarity inverts the delta signal exactly.
+    auto run = [&] (bool invert)
+    {
+        EqEngine e;
+        e.prepare (kFs, 2, 4 * kFs, 16384);
+        e.setBand (0, bandOf (FilterType::lowShelf, 400.0, -8.0, 0.7));
+        GlobalSettings g;
+        g.delta = true;
+        g.invertPolarity = invert;
+        e.setGlobal (g);
+        auto l = noise (1024, 8), r = noise (1024, 9);
+        test::processBlocks (e, l, &r, 256);
+        return l;
+    };
+    const auto upright = run (false);
+    const auto inverted = run (true);
+    for (std::size_t i = 0; i < upright.size(); ++i)
+        ASSERT_EQ (inverted[i], -upright[i]) << i;
+}
+
+TEST_F (GainStaging, MetersRiseAtOnceAndFallAboutTwentyNineDecibelsPerSecond)
+{
+    prepare (2);
+    std::vector<float> l (kChunk, 0.0f), r (kChunk, 0.0f);
+    l[5] = 1.0f;
+    r[7] = -0.5f;
+    test::processBlocks (engine, l, &r, kChunk);
+    EXPECT_FLOAT_EQ (engine.getDisplayOutPeakDb (0), 0.0f);
+    EXPECT_FLOAT_EQ (engine.getDisplayInPeakDb (1), static_cast<float> (20.0 * std::log10 (0.5)));
+
+    runChunks (1);
+    EXPECT_NEAR (engine.getDisplayOutPeakDb (0), -0.0193, 0.0005); // one 32-sample chunk
+
+    runChunks (1500 - 1); // one second in all
+    EXPECT_NEAR (engine.getDisplayOutPeakDb (0), -28.95, 0.05);
+    EXPECT_NEAR (engine.getDisplayInPeakDb (0), -28.95, 0.05);
+
+    engine.reset();
+    EXPECT_FLOAT_EQ (engine.getDisplayOutPeakDb (0), -240.0f);
+}
+} // namespace
+} // namespace kelto::dsp
