@@ -4,6 +4,7 @@
 #include "StateEncoding.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
+#include "platform/ProcessInfo.h"
 
 #include <cstdio>
 
@@ -55,9 +56,14 @@ KeltoProcessor::KeltoProcessor()
     layoutHash = parameterLayoutHash (*this);
     startTimer (20);
     readEnvironmentSwitches();
+    openHostLog();
 }
 
-KeltoProcessor::~KeltoProcessor() { stopTimer(); }
+KeltoProcessor::~KeltoProcessor()
+{
+    stopTimer();
+    hostLog.reset();
+}
 
 void KeltoProcessor::readEnvironmentSwitches()
 {
@@ -169,6 +175,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
 
     analyzer.setSampleRate (sampleRate);
     blockSampleCounter = 0;
+    prepareGeneration.fetch_add (1);
     debugBlockCounter = 0;
 
     if (debugPrints)
@@ -245,6 +252,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     if (makeRoomResetRequested.exchange (false))
         engine.resetMakeRoom();
 
+    if (hostLog != nullptr)
+        hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels, numMain,
+                             numSamples);
+
     for (int channel = mainBus.getNumChannels(); channel < getTotalNumOutputChannels(); ++channel)
         if (channel < block.getNumChannels())
             block.clear (channel, 0, numSamples);
@@ -309,6 +320,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     }
 
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+
+    if (hostLog != nullptr)
+        hostLog->finishBlock (nullptr, numSamples);
+
     blockSampleCounter += numSamples;
 }
 
@@ -323,6 +338,9 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
     if (pointers.isOn (mrOn))
         makeRoomResetRequested.store (true);
 
+    if (hostLog != nullptr)
+        hostLog->startBlock (makeHostLogRecord (numSamples, 2), mainChannels, numMain, numSamples);
+
     captureHostPosition = readHostPosition();
     writeMonoCapture (mainChannels, numMain, numSamples);
 
@@ -332,6 +350,10 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
 
     analyzer.pushSamples (0, mainChannels, numMain, numSamples);
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+
+    if (hostLog != nullptr)
+        hostLog->finishBlock (nullptr, numSamples);
+
     blockSampleCounter += numSamples;
 }
 
@@ -424,7 +446,87 @@ void KeltoProcessor::printDebugBlock (const juce::AudioBuffer<float>& block, int
 }
 
 //==============================================================================
-void KeltoProcessor::timerCallback() { updateReportedLatency(); }
+void KeltoProcessor::timerCallback()
+{
+    updateReportedLatency();
+
+    if (hostLog != nullptr)
+    {
+        writeHostLogLines();
+        hostLog->flush();
+    }
+}
+
+//==============================================================================
+void KeltoProcessor::openHostLog()
+{
+    hostLog = diag::HostLog::create (static_cast<std::uint64_t> (juce::Random::getSystemRandom().nextInt64()));
+    if (hostLog == nullptr)
+        return;
+
+    hostLog->note (juce::String ("host=\"") + juce::PluginHostType().getHostDescription() + "\" wrapper="
+                   + getWrapperTypeDescription (wrapperType) + " version=0.0.0 git=" + ZARVO_GIT_COMMIT + " exe=\""
+                   + juce::String (platform::executableName()) + "\" pid=" + juce::String (platform::processId())
+                   + " slot=" + juce::String (getLinkSlot()) + " lead_mirror=" + (leadMirror ? "1" : "0"));
+}
+
+void KeltoProcessor::writeHostLogLines()
+{
+    const int generation = prepareGeneration.load();
+    if (generation != loggedPrepareGeneration)
+    {
+        loggedPrepareGeneration = generation;
+        hostLog->note ("prepare sample_rate=" + juce::String (sampleRate, 1) + " max_block=" + juce::String (maximumBlock)
+                       + " main_channels=" + juce::String (getMainBusNumInputChannels())
+                       + " nonrealtime=" + (isNonRealtime() ? "1" : "0"));
+    }
+
+    const int reported = getLatencySamples();
+    if (reported != loggedLatency)
+    {
+        loggedLatency = reported;
+        hostLog->note ("latency reported=" + juce::String (reported) + " own=" + juce::String (latencyOwn.load())
+                       + " mirror=" + juce::String (mirrorLatency.load()));
+    }
+
+    const auto status = "track=\"" + getTrackName() + "\" slot=" + juce::String (getLinkSlot())
+                        + " make_room=" + (pointers.isOn (mrOn) ? "1" : "0") + " source=\"" + getMakeRoomSource()
+                        + "\" source_slot=" + juce::String (sourceSlot.load()) + " bypass="
+                        + (pointers.isOn (bypass) ? "1" : "0") + " oversampling=" + juce::String (oversamplingIndex.load());
+    if (status != lastLoggedStatus)
+    {
+        lastLoggedStatus = status;
+        hostLog->note (status);
+    }
+}
+
+diag::HostLogRecord KeltoProcessor::makeHostLogRecord (int numSamples, int bypassState) const
+{
+    diag::HostLogRecord record;
+    record.wallMicros = static_cast<std::uint64_t> (platform::linkClockMicros());
+    record.counter = static_cast<std::uint64_t> (blockSampleCounter);
+    record.n = numSamples;
+    record.maxBlock = maximumBlock;
+
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+        {
+            record.playing = position->getIsPlaying() ? 1 : 0;
+            if (const auto time = position->getTimeInSamples())
+                record.timeline = *time + subBlockOffset;
+        }
+
+    const int index = oversamplingIndex.load();
+    record.nonRealtime = isNonRealtime() ? 1 : 0;
+    record.bypass = static_cast<std::uint8_t> (bypassState);
+    record.makeRoom = pointers.isOn (mrOn) ? 1 : 0;
+    record.oversampling = static_cast<std::uint8_t> (index);
+    record.reportedLatency = getLatencySamples();
+    record.ownLatency = latencyOwn.load();
+    record.mirrorLatency = mirrorLatency.load();
+    record.engineLatency = juce::roundToInt (oversamplers.mainLatency (index)) + engine.getMakeRoomLatency() / (1 << index);
+    return record;
+}
 
 //==============================================================================
 int KeltoProcessor::addBand (int type, double frequency, double gain, double q)
@@ -635,6 +737,40 @@ void KeltoProcessor::setTrackName (const juce::String& name)
     userTrackName = name.trim().substring (0, 63);
 }
 
+juce::String KeltoProcessor::getTrackName() const
+{
+    const juce::ScopedLock sl (lock);
+    if (userTrackName.isNotEmpty())
+        return userTrackName;
+    if (hostTrackName.isNotEmpty())
+        return hostTrackName;
+    return "Track " + juce::String (juce::jmax (getLinkSlot(), 0) + 1);
+}
+
+juce::uint32 KeltoProcessor::getTrackColour() const
+{
+    static constexpr juce::uint32 palette[] = { 0xffF2C14E, 0xff3FA7E0, 0xffD94040, 0xff1DB87A, 0xffA0A8B8, 0xffD4569A,
+                                                0xff8B6CE0, 0xff4FD1C5, 0xffE0A040, 0xff6FA8DC, 0xffC94C8A, 0xff8FBC5A };
+    {
+        const juce::ScopedLock sl (lock);
+        const juce::Colour colour (hostColour);
+        if (hostColourGiven && !colour.isTransparent() && colour.getSaturation() >= 0.2f)
+            return hostColour;
+    }
+    return palette[std::abs (juce::jmax (getLinkSlot(), 0)) % 12];
+}
+
+void KeltoProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    const juce::ScopedLock sl (lock);
+    if (properties.name.isNotEmpty())
+        hostTrackName = properties.name;
+
+    hostColourGiven = !properties.colour.isTransparent();
+    if (hostColourGiven)
+        hostColour = properties.colour.getARGB();
+}
+
 juce::String KeltoProcessor::getMakeRoomSource() const
 {
     const juce::ScopedLock sl (lock);
@@ -643,7 +779,15 @@ juce::String KeltoProcessor::getMakeRoomSource() const
 
 void KeltoProcessor::setMakeRoomSource (const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
-    makeRoomSourceName = name.trim();
+    {
+        const juce::ScopedLock sl (lock);
+        if (name == makeRoomSourceName)
+            return;
+        makeRoomSourceName = name;
+    }
+
+    sourceLinked.store (name.isNotEmpty());
+    sourceSlot.store (-1);
+    rescanCountdown = 0; // the next tick resolves the slot
 }
 } // namespace kelto

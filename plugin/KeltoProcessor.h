@@ -4,6 +4,7 @@
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
 #include "UndoHistory.h"
+#include "diag/HostLog.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EqEngine.h"
 #include "dsp/MirrorDelayLine.h"
@@ -56,6 +57,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void updateTrackProperties (const TrackProperties& properties) override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -144,9 +146,24 @@ public:
     juce::String getUserTrackName() const;
     void setTrackName (const juce::String& name);
 
+    /** The name this instance shows everywhere: the user's, else the host's, else "Track n". */
+    juce::String getTrackName() const;
+
+    /** The host's colour when it gives a saturated one, else the session palette's entry. */
+    juce::uint32 getTrackColour() const;
+
     /** The track name whose instance Make Room follows; empty for the sidechain. */
     juce::String getMakeRoomSource() const;
     void setMakeRoomSource (const juce::String& name);
+    bool isSourceLinked() const noexcept { return sourceLinked.load(); }
+
+    /** The session link slot; −1 while not linked. */
+    int getLinkSlot() const noexcept { return -1; }
+    bool isLinked() const noexcept { return getLinkSlot() >= 0; }
+    int getSourceSlot() const noexcept { return sourceSlot.load(); }
+
+    /** The host log, when its folder exists. */
+    diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
 
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedMaximumBlock() const noexcept { return maximumBlock; }
@@ -156,6 +173,9 @@ private:
     void timerCallback() override;
 
     void readEnvironmentSwitches();
+    void openHostLog();
+    void writeHostLogLines();
+    diag::HostLogRecord makeHostLogRecord (int numSamples, int bypassState) const;
     void clearSoloFlags() noexcept;
     void notifyEditorOfNewState();
     using SubBlockProcessor = void (KeltoProcessor::*) (juce::AudioBuffer<float>&, int, int);
@@ -204,11 +224,19 @@ private:
     int subBlockOffset = 0;
     std::int64_t captureHostPosition = 0;
 
-    bool sourceLinked = false;
+    std::atomic<bool> sourceLinked { false };
+    std::atomic<int> sourceSlot { -1 };
+    int rescanCountdown = 0;
     std::atomic<bool> makeRoomResetRequested { false };
 
     bool debugPrints = false;
     int debugBlockCounter = 0;
+
+    std::unique_ptr<diag::HostLog> hostLog;
+    std::atomic<int> prepareGeneration { 0 };
+    int loggedPrepareGeneration = 0;
+    int loggedLatency = 0;
+    juce::String lastLoggedStatus;
 
     juce::ChangeBroadcaster stateChanged;
     std::atomic<bool> editorListening { false };
@@ -217,6 +245,9 @@ private:
     juce::String presetName { "Default" };
     juce::String userTrackName;
     juce::String makeRoomSourceName;
+    juce::String hostTrackName;
+    juce::uint32 hostColour = 0;
+    bool hostColourGiven = false;
 
     UndoHistory history;
     juce::ValueTree inactiveSlot;

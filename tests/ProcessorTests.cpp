@@ -293,3 +293,44 @@ TEST (Identity, NameProgramsAndMidi)
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 }
+
+TEST (TrackIdentity, NameAndColourFallBackInOrder)
+{
+    struct Case
+    {
+        const char* user;
+        const char* host;
+        juce::uint32 hostColour;
+        const char* name;
+        juce::uint32 colour;
+    };
+    const Case cases[] = {
+        { "", "", 0x00000000, "Track 1", 0xffF2C14E },         // nothing given: first palette entry
+        { "", "Drums", 0xff2060e0, "Drums", 0xff2060e0 },      // the host's name and saturated colour
+        { "Lead", "Drums", 0xff808080, "Lead", 0xffF2C14E },   // grey is not a track colour
+        { "  Pad  ", "", 0x80ff0000, "Pad", 0x80ff0000 },      // trimmed
+    };
+
+    for (const auto& c : cases)
+    {
+        KeltoProcessor processor;
+        processor.setTrackName (c.user);
+        juce::AudioProcessor::TrackProperties properties;
+        properties.name = c.host;
+        properties.colour = juce::Colour (c.hostColour);
+        processor.updateTrackProperties (properties);
+        EXPECT_EQ (processor.getTrackName(), c.name);
+        EXPECT_EQ (processor.getTrackColour(), c.colour) << c.name;
+    }
+}
+
+TEST (TrackIdentity, ChoosingASourceLinksAndAsksForAResolve)
+{
+    KeltoProcessor processor;
+    EXPECT_FALSE (processor.isSourceLinked());
+    processor.setMakeRoomSource ("Vocal");
+    EXPECT_TRUE (processor.isSourceLinked());
+    EXPECT_EQ (processor.getSourceSlot(), -1);
+    processor.setMakeRoomSource ("");
+    EXPECT_FALSE (processor.isSourceLinked());
+}

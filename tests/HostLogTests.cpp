@@ -1,0 +1,158 @@
+// The host log: switched on only by an existing folder, its header lines and note lines, one CSV
+// line per block with "none" for an unknown timeline and bypass state 2 for the host's bypass,
+// and the capture file (only while playing, never for blocks too large to capture).
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using zarvo::test::makeSine;
+using zarvo::test::ProcessorHarness;
+
+namespace
+{
+/** A transport that reports neither playing nor a time. */
+class SilentPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return PositionInfo {}; }
+};
+
+class HostLogFolder : public testing::Test
+{
+protected:
+    HostLogFolder()
+    {
+        folder.getFile().createDirectory();
+        setenv ("KELTO_HOSTLOG", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~HostLogFolder() override { unsetenv ("KELTO_HOSTLOG"); }
+
+    static juce::StringArray csvLines (kelto::KeltoProcessor& processor)
+    {
+        processor.getHostLog()->flush();
+        juce::StringArray lines;
+        processor.getHostLog()->getCsvFile().readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    static juce::StringArray blockLines (kelto::KeltoProcessor& processor)
+    {
+        juce::StringArray blocks;
+        for (const auto& line : csvLines (processor))
+            if (!line.startsWith ("#") && !line.startsWith ("wall_us"))
+                blocks.add (line);
+        return blocks;
+    }
+
+    static juce::String column (const juce::String& line, int index)
+    {
+        return juce::StringArray::fromTokens (line, ",", "")[index];
+    }
+
+    juce::TemporaryFile folder;
+};
+} // namespace
+
+TEST (HostLog, NothingWithoutItsFolder)
+{
+    juce::TemporaryFile missing;
+    setenv ("KELTO_HOSTLOG", missing.getFile().getFullPathName().toRawUTF8(), 1);
+    kelto::KeltoProcessor processor;
+    unsetenv ("KELTO_HOSTLOG");
+    EXPECT_EQ (processor.getHostLog(), nullptr);
+    EXPECT_FALSE (missing.getFile().exists()); // never created
+}
+
+TEST_F (HostLogFolder, WritesHeaderNotesAndOneLinePerBlock)
+{
+    ProcessorHarness harness;
+    ASSERT_NE (harness.processor.getHostLog(), nullptr);
+    const auto name = harness.processor.getHostLog()->getCsvFile().getFileName();
+    EXPECT_TRUE (name.startsWith ("eq_" + juce::String (getpid()) + "_"));
+    EXPECT_EQ (name.length(), juce::String ("eq_" + juce::String (getpid()) + "_01234567.csv").length());
+
+    harness.prepare (48000.0, 512);
+    auto block = makeSine (harness.totalChannels(), 512, 440.0, 48000.0);
+    for (int i = 0; i < 3; ++i)
+        harness.process (block);
+
+    const auto lines = csvLines (harness.processor);
+    ASSERT_GE (lines.size(), 3);
+    EXPECT_EQ (lines[0], "# Zarvo EQ host log, one line per processed block. Lines starting with # are notes.");
+    EXPECT_TRUE (lines[1].startsWith ("wall_us,counter,n,timeline,playing,"));
+    EXPECT_TRUE (lines[1].endsWith (",capture_index,thread"));
+    EXPECT_TRUE (lines[2].contains ("host=\"") && lines[2].contains ("version=0.0.0"));
+
+    const auto blocks = blockLines (harness.processor);
+    ASSERT_EQ (blocks.size(), 3);
+    EXPECT_EQ (column (blocks[1], 1), "512");  // counter before the block
+    EXPECT_EQ (column (blocks[1], 2), "512");  // n
+    EXPECT_EQ (column (blocks[1], 3), "512");  // timeline
+    EXPECT_EQ (column (blocks[1], 4), "1");    // playing
+    EXPECT_EQ (column (blocks[1], 25), "512"); // capture_index
+    EXPECT_EQ (juce::StringArray::fromTokens (blocks[0], ",", "").size(), 27);
+
+    // The input and a zero source, one pair per frame.
+    harness.processor.getHostLog()->flush();
+    EXPECT_EQ (harness.processor.getHostLog()->getCaptureFile().getSize(), 3 * 512 * 2 * 4);
+}
+
+TEST_F (HostLogFolder, UnknownTimelineHostBypassAndNoCaptureWhileStopped)
+{
+    ProcessorHarness harness (1);
+    SilentPlayHead stopped;
+    harness.processor.setPlayHead (&stopped);
+    harness.prepare (48000.0, 256);
+
+    auto block = makeSine (1, 256, 440.0, 48000.0);
+    juce::MidiBuffer midi;
+    harness.processor.processBlock (block, midi);
+    harness.processor.processBlockBypassed (block, midi);
+
+    const auto blocks = blockLines (harness.processor);
+    ASSERT_EQ (blocks.size(), 2);
+    EXPECT_EQ (column (blocks[0], 3), "none");
+    EXPECT_EQ (column (blocks[0], 6), "0");
+    EXPECT_EQ (column (blocks[1], 6), "2");
+    EXPECT_EQ (column (blocks[0], 25), "-1");
+    EXPECT_EQ (harness.processor.getHostLog()->getCaptureFile().getSize(), 0);
+    harness.processor.setPlayHead (&harness.playHead);
+}
+
+TEST_F (HostLogFolder, BlockTooLargeToCaptureIsStillLogged)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 10000);
+    auto block = makeSine (harness.totalChannels(), 10000, 440.0, 48000.0);
+    harness.process (block);
+
+    const auto blocks = blockLines (harness.processor);
+    ASSERT_EQ (blocks.size(), 1);
+    EXPECT_EQ (column (blocks[0], 2), "10000");
+    EXPECT_EQ (column (blocks[0], 25), "-1");
+}
+
+TEST_F (HostLogFolder, TimerWritesStatusLinesOnlyWhenTheyChange)
+{
+    ProcessorHarness harness;
+    harness.prepare (44100.0, 128);
+    harness.processor.setTrackName ("Keys");
+
+    // Two ticks of the housekeeping timer: the prepare, latency and track lines appear once.
+    for (int tick = 0; tick < 2; ++tick)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+
+    const auto lines = csvLines (harness.processor);
+    int prepareLines = 0, trackLines = 0;
+    for (const auto& line : lines)
+    {
+        prepareLines += line.contains ("prepare sample_rate=44100.0 max_block=128 main_channels=2") ? 1 : 0;
+        trackLines += line.contains ("track=\"Keys\" slot=-1 make_room=0 source=\"\" source_slot=-1 bypass=0 oversampling=0") ? 1 : 0;
+    }
+    EXPECT_EQ (prepareLines, 1);
+    EXPECT_EQ (trackLines, 1);
+}
