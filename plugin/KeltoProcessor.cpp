@@ -319,6 +319,7 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
             softBypass.apply (mainChannels, dryChannels, numMain, numSamples, bypassOn);
     }
 
+    restartIfPoisoned (mainChannels, numMain, numSamples);
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
 
     if (hostLog != nullptr)
@@ -347,6 +348,7 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
     // In place: DelayLine writes each sample before reading the delayed one.
     dryDelay.process (mainChannels, mainChannels, numMain, numSamples,
                       juce::jmax (latencyOwn.load(), mirrorLatency.load()));
+    restartIfPoisoned (mainChannels, numMain, numSamples);
 
     analyzer.pushSamples (0, mainChannels, numMain, numSamples);
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
@@ -355,6 +357,29 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
         hostLog->finishBlock (nullptr, numSamples);
 
     blockSampleCounter += numSamples;
+}
+
+// A NaN or infinity from the host would stay in every filter, delay and oversampler state and
+// silence the plug-in for good. Such a block goes out as silence and everything it reached starts
+// again, so that finite input gives finite output from the next block on.
+bool KeltoProcessor::restartIfPoisoned (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    float probe = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            probe += channels[c][i] * 0.0f; // NaN for any NaN or infinity, else 0
+
+    if (probe == 0.0f)
+        return false;
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::clear (channels[c], numSamples);
+
+    engine.reset();
+    oversamplers.reset();
+    dryDelay.clear();
+    mirrorDelay.clear();
+    return true;
 }
 
 int KeltoProcessor::copySidechain (juce::AudioBuffer<float>& block, int numSamples)

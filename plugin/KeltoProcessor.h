@@ -193,6 +193,7 @@ private:
 
     int copySidechain (juce::AudioBuffer<float>& block, int numSamples);
     void runEngine (float* const* channels, int numChannels, int numSamples, int sidechainChannels, bool capture);
+    bool restartIfPoisoned (float* const* channels, int numChannels, int numSamples) noexcept;
     void writeMonoCapture (const float* const* channels, int numChannels, int numSamples);
     void printDebugBlock (const juce::AudioBuffer<float>& buffer, int sidechainChannels, int numSamples);
 

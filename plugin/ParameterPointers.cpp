@@ -20,7 +20,7 @@ dsp::BandSettings ParameterPointers::readBand (int b, bool solo) const noexcept
 {
     float raw[kParametersPerBand];
     for (int k = 0; k < kParametersPerBand; ++k)
-        raw[k] = bands[b][k]->load (std::memory_order_relaxed);
+        raw[k] = band (b, static_cast<BandParameter> (k));
 
     return makeBandSettings (raw, solo);
 }

@@ -4,11 +4,13 @@
 #include "dsp/EqEngine.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace kelto
 {
 /** The raw values the audio thread reads, resolved once at construction so that no block ever
-    looks a parameter up by ID. Every read is a relaxed atomic load. */
+    looks a parameter up by ID. Every read is a relaxed atomic load; a value that is not a finite
+    number (a host may send anything) reads as the parameter's default. */
 class ParameterPointers
 {
 public:
@@ -16,12 +18,14 @@ public:
 
     float band (int band, BandParameter parameter) const noexcept
     {
-        return bands[band][parameter]->load (std::memory_order_relaxed);
+        return finiteOr (bands[band][parameter]->load (std::memory_order_relaxed),
+                         bandParameterSpecs()[static_cast<size_t> (parameter)].defaultValue);
     }
 
     float global (GlobalParameter parameter) const noexcept
     {
-        return globals[parameter]->load (std::memory_order_relaxed);
+        return finiteOr (globals[parameter]->load (std::memory_order_relaxed),
+                         globalParameterSpecs()[static_cast<size_t> (parameter)].defaultValue);
     }
 
     bool isOn (GlobalParameter parameter) const noexcept { return global (parameter) > 0.5f; }
@@ -38,6 +42,8 @@ public:
     int oversamplingIndex() const noexcept;
 
 private:
+    static float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+
     // Only the parameters that reach the audio path; the analyser and display ones are read elsewhere.
     static constexpr int kNumAudioGlobals = mrHi + 1;
 

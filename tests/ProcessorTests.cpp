@@ -334,3 +334,53 @@ TEST (TrackIdentity, ChoosingASourceLinksAndAsksForAResolve)
     processor.setMakeRoomSource ("");
     EXPECT_FALSE (processor.isSourceLinked());
 }
+
+// Regression: one block of NaN or infinity from the host used to poison every filter state and
+// keep the output at NaN for good.
+TEST (BadSamples, FiniteOutputReturnsOneBlockAfterFiniteInput)
+{
+    const float poisons[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    for (float poison : poisons)
+        for (float oversample : { 0.0f, 2.0f })
+        {
+            ProcessorHarness harness;
+            harness.processor.addBand (0, 1000.0, 6.0, 1.0);
+            harness.processor.addBand (3, 80.0, 0.0, 0.7);
+            harness.set ("oversample", oversample);
+            harness.prepare (48000.0, 256);
+
+            auto block = makeSine (harness.totalChannels(), 256, 440.0, 48000.0);
+            harness.process (block);
+            block.setSample (0, 100, poison);
+            harness.process (block);
+
+            for (int round = 0; round < 3; ++round)
+            {
+                block = makeSine (harness.totalChannels(), 256, 440.0, 48000.0);
+                harness.process (block);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_TRUE (std::isfinite (block.getSample (c, i))) << poison << " round " << round;
+            }
+            EXPECT_GT (block.getMagnitude (0, 0, 256), 0.1f);
+        }
+}
+
+TEST (BadSamples, NonFiniteParameterValuesReadAsDefaults)
+{
+    ProcessorHarness harness;
+    harness.processor.addBand (0, 1000.0, 6.0, 1.0);
+    harness.prepare (48000.0, 256);
+
+    // A host may hand a parameter anything; the raw value is set directly as a wrapper would.
+    for (const char* id : { "b0_freq", "b0_gain", "b0_q", "out_gain" })
+        harness.processor.getParameterTree().getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+
+    auto block = makeSine (harness.totalChannels(), 256, 440.0, 48000.0);
+    for (int round = 0; round < 4; ++round)
+        harness.process (block);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (block.getSample (0, i)));
+    EXPECT_DOUBLE_EQ (harness.processor.bandSettings (0).frequency, 1000.0);
+}
