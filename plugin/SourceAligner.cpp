@@ -1,0 +1,187 @@
+#include "SourceAligner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kelto
+{
+namespace
+{
+constexpr std::int64_t kFreshWindow = 57344; // reads keep 8192 samples of margin against the writer
+constexpr std::int64_t kMaxBehind = 61440;
+constexpr int kStaleCap = 1 << 30;
+} // namespace
+
+void SourceAligner::reset (double rate) noexcept
+{
+    sampleRate = rate > 0.0 ? rate : 48000.0;
+    forget();
+    lastWritePosition = 0;
+    staleSamples = 0;
+}
+
+void SourceAligner::forget() noexcept
+{
+    initialised = timelineMode = locked = false;
+    offset = 0;
+    mismatchCount = 0;
+    historyCount = historyIndex = 0;
+    status = noData;
+    lag = slack = 0;
+}
+
+std::int64_t SourceAligner::measureOffset (const CaptureRecord& record, std::int64_t blockCounter,
+                                           std::int64_t hostPosition, std::int64_t linkNowMicros,
+                                           bool& timeline) const noexcept
+{
+    timeline = hostPosition != kUnknown && record.hostPosition != kUnknown;
+    if (timeline)
+        return hostPosition + record.writePosition - record.hostPosition - blockCounter;
+
+    const double elapsedSamples = static_cast<double> (linkNowMicros - record.linkClock) * 1.0e-6 * sampleRate;
+    return static_cast<std::int64_t> (std::nearbyint (elapsedSamples)) + record.writePosition - blockCounter;
+}
+
+std::int64_t SourceAligner::historyMedian() const noexcept
+{
+    std::array<std::int64_t, kHistorySize> sorted = history;
+    auto middle = sorted.begin() + historyCount / 2;
+    std::nth_element (sorted.begin(), middle, sorted.begin() + historyCount);
+    return *middle;
+}
+
+void SourceAligner::updateOffset (std::int64_t measured, bool timeline) noexcept
+{
+    if (!initialised || timeline != timelineMode)
+    {
+        initialised = true;
+        timelineMode = timeline;
+        locked = false;
+        historyCount = historyIndex = 0;
+        offset = measured;
+        slack = 0;
+        mismatchCount = 0;
+        return;
+    }
+
+    if (timelineMode)
+    {
+        // A loop or seek shows as one block at another offset; two in a row are a real move.
+        if (measured == offset)
+            mismatchCount = 0;
+        else if (++mismatchCount >= 2)
+        {
+            offset = measured;
+            slack = 0;
+            mismatchCount = 0;
+        }
+        return;
+    }
+
+    history[static_cast<size_t> (historyIndex)] = measured;
+    historyIndex = (historyIndex + 1) % kHistorySize;
+    historyCount = std::min (historyCount + 1, kHistorySize);
+    const auto median = historyMedian();
+
+    if (historyCount == kHistorySize && !locked)
+    {
+        offset = median;
+        locked = true;
+        slack = 0;
+        mismatchCount = 0;
+        return;
+    }
+
+    const auto tolerance = std::max<std::int64_t> (96, static_cast<std::int64_t> (0.002 * sampleRate));
+    if (std::llabs (offset - median) > tolerance)
+    {
+        if (++mismatchCount >= 16)
+        {
+            offset = median;
+            slack = 0;
+            mismatchCount = 0;
+        }
+    }
+    else
+    {
+        mismatchCount = 0;
+    }
+}
+
+void SourceAligner::updateSlack (std::int64_t over, int n) noexcept
+{
+    if (over > static_cast<std::int64_t> (0.5 * sampleRate))
+        return;
+
+    const int staleLimit = std::max (4 * n, static_cast<int> (0.1 * sampleRate));
+    if (over > slack)
+    {
+        // A source that stopped publishing would otherwise pull the slack up without end.
+        if (staleSamples <= staleLimit)
+            slack = over;
+    }
+    else if (slack > 0)
+    {
+        slack = std::max (slack - std::max (1, n / 4), std::max<std::int64_t> (over, 0));
+    }
+}
+
+int SourceAligner::read (const CaptureStream& stream, std::int64_t blockCounter, std::int64_t hostPosition,
+                         std::int64_t linkNowMicros, int baseDelay, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return 0;
+    std::fill (out, out + n, 0.0f);
+
+    const auto h = stream.writePosition();
+    const auto blocks = stream.blockCount();
+    if (blocks <= 0 || h < lastWritePosition || stream.sampleRate() != std::round (sampleRate))
+    {
+        forget();
+        lastWritePosition = h;
+        return 0;
+    }
+
+    staleSamples = h == lastWritePosition ? static_cast<int> (std::min<std::int64_t> (staleSamples + n, kStaleCap)) : 0;
+    lastWritePosition = h;
+
+    CaptureRecord record;
+    if (!stream.readRecord (blocks - 1, record) || stream.blockCount() - blocks >= CaptureStream::kRecordCount)
+        return 0;
+
+    bool timeline = false;
+    const auto measured = measureOffset (record, blockCounter, hostPosition, linkNowMicros, timeline);
+    updateOffset (measured, timeline);
+    updateSlack (offset + n + blockCounter - h - baseDelay, n);
+
+    const auto start = blockCounter + offset - slack - baseDelay;
+    lag = h - n - start;
+    if (h - start > kMaxBehind)
+    {
+        status = incomplete;
+        return 0;
+    }
+
+    // Only samples that exist and are still safely inside the ring.
+    const auto first = std::max ({ start, std::int64_t (0), h - kFreshWindow });
+    const auto end = std::min (start + n, h);
+    const int copied = end > first ? static_cast<int> (end - first) : 0;
+    if (copied > 0)
+        stream.copySamples (first, copied, out + (first - start));
+
+    status = copied < n ? incomplete : slack > 0 ? slackEngaged : timelineMode ? timelineAligned : clockAligned;
+    return copied;
+}
+
+bool SourceAligner::sourceHasCaught (const CaptureStream& stream, std::int64_t hostPosition, int n,
+                                     int baseDelay) noexcept
+{
+    const auto blocks = stream.blockCount();
+    CaptureRecord record;
+    if (blocks <= 0 || !stream.readRecord (blocks - 1, record) || record.hostPosition == kUnknown)
+        return true;
+
+    return stream.writePosition() >= record.writePosition - record.hostPosition + hostPosition + n - baseDelay;
+}
+} // namespace kelto
