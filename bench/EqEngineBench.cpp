@@ -1,5 +1,5 @@
 // Cost of the equaliser engine per stereo frame: static, dynamic and mixed bands in 512-sample blocks,
-// silence after a loud passage, and the per-section kernels on their own.
+// silence after a loud passage, the per-section kernels on their own, and Make Room next to 8 static bells.
 //
 // Instructions per band and frame: run one case under callgrind, which here collects only the timed loops,
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=cg.out ./EqEngineBench
@@ -243,6 +243,74 @@ BENCHMARK (Silence)
     ->Iterations (938)
     ->Repetitions (5)
     ->ReportAggregatesOnly();
+
+/** CPU time per second of stereo audio at 48 or 96 kHz in 512-sample blocks: the engine with no
+    bands, with 8 static bells, or with Make Room alone, without a source (it analyses and delays but never
+    cuts) or with a noise sidechain against a noise track (it cuts nearly everywhere, so every hop also runs
+    the inverse transforms). A Make Room case minus the empty engine is Make Room's own cost. */
+void MakeRoomNextToBells (benchmark::State& state)
+{
+    enum Case
+    {
+        emptyEngine,
+        eightBells,
+        makeRoomWithoutSource,
+        makeRoomCutting
+    };
+    const FlushDenormals flushing;
+    const double rate = static_cast<double> (state.range (0));
+    const auto which = static_cast<Case> (state.range (1));
+
+    EqEngine engine;
+    engine.prepare (rate, 2, 4.0 * rate, 16384);
+    if (which == eightBells)
+        for (int i = 0; i < 8; ++i)
+            engine.setBand (i, spreadBell (i, 8));
+    MakeRoomSettings makeRoom;
+    makeRoom.on = which == makeRoomWithoutSource || which == makeRoomCutting;
+    engine.setMakeRoom (makeRoom);
+
+    // A second of distinct blocks, so that the analysis sees a changing signal.
+    const int numBlocks = static_cast<int> (rate) / kBlockSize;
+    const int length = numBlocks * kBlockSize;
+    const auto left = noiseBlock (length, 5, 0.25f);
+    const auto right = noiseBlock (length, 6, 0.25f);
+    const auto source = noiseBlock (length, 7, 0.25f);
+    std::vector<float> workLeft (kBlockSize), workRight (kBlockSize);
+    float* channels[2] = {workLeft.data(), workRight.data()};
+    int block = 0;
+
+    auto processOneBlock = [&]
+    {
+        const auto offset = static_cast<std::ptrdiff_t> (block * kBlockSize);
+        std::copy (left.begin() + offset, left.begin() + offset + kBlockSize, workLeft.begin());
+        std::copy (right.begin() + offset, right.begin() + offset + kBlockSize, workRight.begin());
+        const float* sidechain[1] = {source.data() + offset};
+        const bool withSource = which == makeRoomCutting;
+        engine.process (channels, 2, kBlockSize, withSource ? sidechain : nullptr, withSource ? 1 : 0,
+                        nullptr, nullptr);
+        benchmark::DoNotOptimize (workLeft.data());
+        benchmark::DoNotOptimize (workRight.data());
+        block = (block + 1) % numBlocks;
+    };
+
+    // Past the warm-up and the crossfade, with the cuts settled.
+    for (int i = 0; i < numBlocks; ++i)
+        processOneBlock();
+    if (which == makeRoomCutting && engine.getMakeRoomDeepestCut() > -1.0f)
+        state.SkipWithError ("Make Room is not cutting");
+
+    for (auto _ : state)
+        processOneBlock();
+
+    const double audioSeconds = static_cast<double> (state.iterations()) * kBlockSize / rate;
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (MakeRoomNextToBells)
+    ->ArgNames ({"rate", "case"})
+    ->ArgsProduct ({{48000, 96000}, {0, 1, 2, 3}})
+    ->Unit (benchmark::kMicrosecond);
 
 /** N unramped sections over one 32-frame chunk, in either kernel set. */
 void SectionKernelRun (benchmark::State& state, const ChunkKernels& kernels)

@@ -51,8 +51,7 @@ void decodeMidSide (double* frames, int numFrames) noexcept
 } // namespace
 
 //==============================================================================
-void EqEngine::prepare (double newSampleRate, int newNumChannels, double /*highestRate*/,
-                        int /*maxExtraDelay*/)
+void EqEngine::prepare (double newSampleRate, int newNumChannels, double highestRate, int maxExtraDelay)
 {
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
@@ -78,6 +77,7 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels, double /*highe
     std::fill (std::begin (sidechain), std::end (sidechain), 0.0);
     std::fill (std::begin (detectorScratch), std::end (detectorScratch), 0.0);
     std::fill (std::begin (soloScratch), std::end (soloScratch), 0.0);
+    makeRoom.prepare (sampleRate, numChannels, highestRate, maxExtraDelay);
     reset();
 }
 
@@ -175,10 +175,13 @@ void EqEngine::setGlobal (const GlobalSettings& g)
 
 void EqEngine::setMakeRoom (const MakeRoomSettings& settings)
 {
-    makeRoom = settings;
+    makeRoom.setSettings (settings);
 }
 
-void EqEngine::resetMakeRoom() noexcept {}
+void EqEngine::resetMakeRoom() noexcept
+{
+    makeRoom.reset();
+}
 
 float EqEngine::getDisplayDynamicGainDb (int band) const noexcept
 {
@@ -518,10 +521,33 @@ void EqEngine::writeMonoTap (float* tap, int numFrames, double gain) const noexc
     }
 }
 
-void EqEngine::applyMakeRoom (int /*numFrames*/, const float* /*makeRoomSource*/) noexcept
+void EqEngine::applyMakeRoom (int numFrames, const float* makeRoomSource) noexcept
 {
-    // Make Room belongs here: after the band chain and the mono tap, before solo, delta and the final gain.
-    // It may replace the dry buffer with its delayed copy and cross-fade the wet buffer. Not built yet.
+    // After the band chain and the mono tap, before solo, delta and the final gain: solo and delta then
+    // work on the dry signal delayed like the wet one.
+    if (!makeRoom.isActive())
+        return;
+    makeRoom.process (wet, dry, makeRoomSourceFrames (numFrames, makeRoomSource), numFrames);
+}
+
+const double* EqEngine::makeRoomSourceFrames (int numFrames, const float* linkedSource) noexcept
+{
+    if (makeRoom.getSettings().useLinkSource)
+    {
+        if (linkedSource == nullptr)
+            return nullptr;
+        std::copy (linkedSource, linkedSource + numFrames, sourceFrames);
+        return sourceFrames;
+    }
+
+    if (chunkSidechain.channels == nullptr || chunkSidechain.numChannels <= 0)
+        return nullptr;
+
+    // A stereo engine hears the mean of the sidechain's first two channels (or its one channel twice).
+    const double* frames = sidechainFrames (numFrames);
+    for (int i = 0; i < numFrames; ++i)
+        sourceFrames[i] = numChannels > 1 ? (frames[2 * i] + frames[2 * i + 1]) / 2.0 : frames[2 * i];
+    return sourceFrames;
 }
 
 void EqEngine::applySolo (int numFrames) noexcept

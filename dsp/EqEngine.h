@@ -5,6 +5,8 @@
 #include "ChannelMode.h"
 #include "ChunkKernels.h"
 #include "FilterDesign.h"
+#include "MakeRoom.h"
+#include "MakeRoomSettings.h"
 #include "OutputStage.h"
 
 namespace kelto::dsp
@@ -19,27 +21,16 @@ struct GlobalSettings
     bool delta = false;
 };
 
-/** Make Room settings the processor reads before every block. */
-struct MakeRoomSettings
-{
-    bool on = false;
-    bool useLinkSource = false;
-    int extraDelay = 0; // engine samples
-    double depthDb = 8.0;
-    double sensitivityDb = 0.0;
-    double attackMs = 8.0;
-    double releaseMs = 180.0;
-    double lowHz = 80.0;
-    double highHz = 12000.0;
-};
-
 /** The equaliser proper: 24 bands in double precision on chunks of 32 samples.
-    Every call happens on the audio thread; nothing here allocates, locks or waits. */
+    Every call happens on the audio thread; nothing here allocates, locks or waits, except prepare when it
+    is given a higher rate or a longer extra delay than ever before (the processor's own prepare does that
+    first, on the message thread, so that later prepares for another oversampling factor allocate nothing). */
 class EqEngine
 {
 public:
     static constexpr int kChunkSize = 32;
     static constexpr int kNumBands = 24;
+    static_assert (kChunkSize <= MakeRoom::kMaxFrames);
 
     EqEngine() = default;
 
@@ -59,8 +50,18 @@ public:
     /** Clears the Make Room analysis so that it starts again with its warm-up. */
     void resetMakeRoom() noexcept;
 
-    /** Latency that Make Room adds while it is on, in engine samples. */
-    int getMakeRoomLatency() const noexcept { return 0; }
+    /** Latency that Make Room adds while it is on (or still fading out), in engine samples: N + 2·H + the
+        extra delay of the analyser in force. The processor reports it divided by the oversampling factor. */
+    int getMakeRoomLatency() const noexcept { return makeRoom.getLatency(); }
+
+    /** Make Room's cut in dB (0 or negative) at 64 points q, at 30 × (2000/3)^(q/63) Hz (30 Hz to 20 kHz). */
+    const float* getMakeRoomCutProfile() const noexcept { return makeRoom.getCutProfile(); }
+
+    /** Make Room's deepest cut over all bands in dB (0 or negative). */
+    float getMakeRoomDeepestCut() const noexcept { return makeRoom.getDeepestCut(); }
+
+    /** Make Room's analyser (band layout, per-band cuts) for inspection. */
+    const MakeRoomAnalyzer& getMakeRoomAnalyzer() const noexcept { return makeRoom.getAnalyzer(); }
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
@@ -119,6 +120,7 @@ private:
     double meanResponseOf (BandState& band) noexcept;
     void writeMonoTap (float* tap, int numFrames, double gain) const noexcept;
     void applyMakeRoom (int numFrames, const float* makeRoomSource) noexcept;
+    const double* makeRoomSourceFrames (int numFrames, const float* linkedSource) noexcept;
     void applySolo (int numFrames) noexcept;
     void addSoloedBand (BandState& band, int numFrames) noexcept;
     void subtractDry (int numFrames) noexcept;
@@ -134,7 +136,7 @@ private:
 
     BandState bands[kNumBands];
     GlobalSettings global;
-    MakeRoomSettings makeRoom;
+    MakeRoom makeRoom;
     OutputStage output;
     MeanResponseGrid meanResponseGrid = makeMeanResponseGrid (48000.0);
     bool autoGainDirty = true;
@@ -148,6 +150,7 @@ private:
     alignas (16) double sidechain[2 * kChunkSize]{};
     alignas (16) double detectorScratch[2 * kChunkSize]{};
     alignas (16) double soloScratch[2 * kChunkSize]{};
+    alignas (16) double sourceFrames[kChunkSize]{}; // Make Room's mono source
     ChunkSidechain chunkSidechain;
 
     // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.

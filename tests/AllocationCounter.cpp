@@ -55,6 +55,13 @@ void* aligned_alloc (std::size_t alignment, std::size_t size)
     return __libc_memalign (alignment, size);
 }
 
+// FFTW's allocator uses this one.
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
 int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 {
     noteAllocation();
