@@ -8,7 +8,6 @@ namespace kelto
 {
 namespace
 {
-constexpr std::int64_t kFreshWindow = 57344; // reads keep 8192 samples of margin against the writer
 constexpr std::int64_t kMaxBehind = 61440;
 constexpr int kStaleCap = 1 << 30;
 } // namespace
@@ -31,16 +30,16 @@ void SourceAligner::forget() noexcept
     lag = slack = 0;
 }
 
-std::int64_t SourceAligner::measureOffset (const CaptureRecord& record, std::int64_t blockCounter,
+std::int64_t SourceAligner::measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter,
                                            std::int64_t hostPosition, std::int64_t linkNowMicros,
                                            bool& timeline) const noexcept
 {
-    timeline = hostPosition != kUnknown && record.hostPosition != kUnknown;
+    timeline = hostPosition != kUnknown && snapshot.recordHostPosition != kUnknown;
     if (timeline)
-        return hostPosition + record.writePosition - record.hostPosition - blockCounter;
+        return hostPosition + snapshot.recordWritePosition - snapshot.recordHostPosition - blockCounter;
 
-    const double elapsedSamples = static_cast<double> (linkNowMicros - record.linkClock) * 1.0e-6 * sampleRate;
-    return static_cast<std::int64_t> (std::nearbyint (elapsedSamples)) + record.writePosition - blockCounter;
+    const double elapsedSamples = static_cast<double> (linkNowMicros - snapshot.recordLinkClock) * 1.0e-6 * sampleRate;
+    return static_cast<std::int64_t> (std::nearbyint (elapsedSamples)) + snapshot.recordWritePosition - blockCounter;
 }
 
 std::int64_t SourceAligner::historyMedian() const noexcept
@@ -127,16 +126,18 @@ void SourceAligner::updateSlack (std::int64_t over, int n) noexcept
     }
 }
 
-int SourceAligner::read (const CaptureStream& stream, std::int64_t blockCounter, std::int64_t hostPosition,
+int SourceAligner::read (const CaptureSource& stream, std::int64_t blockCounter, std::int64_t hostPosition,
                          std::int64_t linkNowMicros, int baseDelay, float* out, int n) noexcept
 {
     if (n <= 0)
         return 0;
     std::fill (out, out + n, 0.0f);
 
-    const auto h = stream.writePosition();
-    const auto blocks = stream.blockCount();
-    if (blocks <= 0 || h < lastWritePosition || stream.sampleRate() != std::round (sampleRate))
+    link::CaptureSnapshot snapshot;
+    const bool readable = stream.readLatest (snapshot);
+    const auto h = snapshot.writePosition;
+    if (!readable || snapshot.blockCount == 0 || h < lastWritePosition
+        || snapshot.sampleRate != static_cast<int> (std::lround (sampleRate)))
     {
         forget();
         lastWritePosition = h;
@@ -146,12 +147,12 @@ int SourceAligner::read (const CaptureStream& stream, std::int64_t blockCounter,
     staleSamples = h == lastWritePosition ? static_cast<int> (std::min<std::int64_t> (staleSamples + n, kStaleCap)) : 0;
     lastWritePosition = h;
 
-    CaptureRecord record;
-    if (!stream.readRecord (blocks - 1, record) || stream.blockCount() - blocks >= CaptureStream::kRecordCount)
+    // No record means the writer may have overwritten it while it was read.
+    if (!snapshot.hasRecord)
         return 0;
 
     bool timeline = false;
-    const auto measured = measureOffset (record, blockCounter, hostPosition, linkNowMicros, timeline);
+    const auto measured = measureOffset (snapshot, blockCounter, hostPosition, linkNowMicros, timeline);
     updateOffset (measured, timeline);
     updateSlack (offset + n + blockCounter - h - baseDelay, n);
 
@@ -163,25 +164,19 @@ int SourceAligner::read (const CaptureStream& stream, std::int64_t blockCounter,
         return 0;
     }
 
-    // Only samples that exist and are still safely inside the ring.
-    const auto first = std::max ({ start, std::int64_t (0), h - kFreshWindow });
-    const auto end = std::min (start + n, h);
-    const int copied = end > first ? static_cast<int> (end - first) : 0;
-    if (copied > 0)
-        stream.copySamples (first, copied, out + (first - start));
-
+    const int copied = stream.copySamples (start, n, h, out);
     status = copied < n ? incomplete : slack > 0 ? slackEngaged : timelineMode ? timelineAligned : clockAligned;
     return copied;
 }
 
-bool SourceAligner::sourceHasCaught (const CaptureStream& stream, std::int64_t hostPosition, int n,
+bool SourceAligner::sourceHasCaught (const CaptureSource& stream, std::int64_t hostPosition, int n,
                                      int baseDelay) noexcept
 {
-    const auto blocks = stream.blockCount();
-    CaptureRecord record;
-    if (blocks <= 0 || !stream.readRecord (blocks - 1, record) || record.hostPosition == kUnknown)
+    link::CaptureSnapshot snapshot;
+    if (!stream.readLatest (snapshot) || !snapshot.hasRecord || snapshot.recordHostPosition == kUnknown)
         return true;
 
-    return stream.writePosition() >= record.writePosition - record.hostPosition + hostPosition + n - baseDelay;
+    return snapshot.writePosition
+           >= snapshot.recordWritePosition - snapshot.recordHostPosition + hostPosition + n - baseDelay;
 }
 } // namespace kelto

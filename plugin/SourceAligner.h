@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureStream.h"
+#include "CaptureSource.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     /** Fills out (n samples) with the source for this block and returns how many samples came from
         the stream; the rest are silence. blockCounter counts the samples processed since prepare;
         hostPosition may be INT64_MIN; baseDelay is the source slack the latency already covers. */
-    int read (const CaptureStream& stream, std::int64_t blockCounter, std::int64_t hostPosition,
+    int read (const CaptureSource& stream, std::int64_t blockCounter, std::int64_t hostPosition,
               std::int64_t linkNowMicros, int baseDelay, float* out, int n) noexcept;
 
     int getStatus() const noexcept { return status; }
@@ -40,15 +40,15 @@ public:
 
     /** The offline render's wait for the source: true once the source has written what this block
         will read (or cannot tell), false while it is still behind. */
-    static bool sourceHasCaught (const CaptureStream& stream, std::int64_t hostPosition, int n, int baseDelay) noexcept;
+    static bool sourceHasCaught (const CaptureSource& stream, std::int64_t hostPosition, int n, int baseDelay) noexcept;
 
 private:
     static constexpr int kHistorySize = 31;
     static constexpr std::int64_t kUnknown = INT64_MIN;
 
     void forget() noexcept;
-    std::int64_t measureOffset (const CaptureRecord& record, std::int64_t blockCounter, std::int64_t hostPosition,
-                                std::int64_t linkNowMicros, bool& timeline) const noexcept;
+    std::int64_t measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter,
+                                std::int64_t hostPosition, std::int64_t linkNowMicros, bool& timeline) const noexcept;
     void updateOffset (std::int64_t measured, bool timeline) noexcept;
     std::int64_t historyMedian() const noexcept;
     void updateSlack (std::int64_t over, int n) noexcept;

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-using kelto::CaptureRecord;
-using kelto::CaptureStream;
 using kelto::SourceAligner;
 
 namespace
@@ -16,42 +14,59 @@ namespace
 constexpr std::int64_t kUnknown = INT64_MIN;
 
 /** A source that publishes blocks whose samples equal their write position. */
-class FakeStream : public CaptureStream
+class FakeStream : public kelto::CaptureSource
 {
 public:
-    explicit FakeStream (double rate = 48000.0) : rate (rate) {}
+    static constexpr int kRingSize = 65536;
+
+    explicit FakeStream (int rate = 48000) : rate (rate) {}
 
     void publish (int n, std::int64_t hostPosition, std::int64_t clock)
     {
-        CaptureRecord record { written, hostPosition, clock, n };
-        records[static_cast<size_t> (blocks % kRecordCount)] = record;
+        latest = { written, hostPosition, clock, n };
         for (int i = 0; i < n; ++i, ++written)
             ring[static_cast<size_t> (written % kRingSize)] = static_cast<float> (written);
         ++blocks;
     }
 
-    std::int64_t writePosition() const noexcept override { return written; }
-    std::int64_t blockCount() const noexcept override { return blocks; }
-    double sampleRate() const noexcept override { return rate; }
-
-    bool readRecord (std::int64_t block, CaptureRecord& record) const noexcept override
+    bool readLatest (kelto::link::CaptureSnapshot& snapshot) const noexcept override
     {
-        if (block < 0 || block >= blocks || blocks - block > kRecordCount)
-            return false;
-        record = records[static_cast<size_t> (block % kRecordCount)];
+        snapshot.writePosition = written;
+        snapshot.blockCount = static_cast<std::uint32_t> (blocks);
+        snapshot.sampleRate = rate;
+        snapshot.hasRecord = blocks > 0;
+        snapshot.recordWritePosition = latest.writePosition;
+        snapshot.recordHostPosition = latest.hostPosition;
+        snapshot.recordLinkClock = latest.clock;
+        snapshot.recordSampleCount = latest.n;
         return true;
     }
 
-    void copySamples (std::int64_t first, int count, float* out) const noexcept override
+    int copySamples (std::int64_t start, int count, std::int64_t writePosition, float* out) const noexcept override
     {
+        int copied = 0;
         for (int i = 0; i < count; ++i)
-            out[i] = ring[static_cast<size_t> ((first + i) % kRingSize)];
+        {
+            const auto p = start + i;
+            if (p >= 0 && p >= writePosition - 57344 && p < writePosition)
+            {
+                out[i] = ring[static_cast<size_t> (p % kRingSize)];
+                ++copied;
+            }
+        }
+        return copied;
     }
 
-    double rate;
+    struct Record
+    {
+        std::int64_t writePosition, hostPosition, clock;
+        int n;
+    };
+
+    int rate;
     std::int64_t written = 0, blocks = 0;
+    Record latest {};
     std::vector<float> ring = std::vector<float> (kRingSize);
-    std::vector<CaptureRecord> records = std::vector<CaptureRecord> (kRecordCount);
 };
 
 class Alignment : public testing::Test
@@ -148,7 +163,7 @@ TEST_F (Alignment, LateSourceEngagesTheSlack)
 
 TEST_F (Alignment, UnusableStreamsGiveSilence)
 {
-    FakeStream other (44100.0);
+    FakeStream other (44100);
     for (int b = 0; b < 4; ++b)
         other.publish (kBlock, b * kBlock, 0);
     EXPECT_EQ (aligner.read (other, 0, 0, 0, kBaseDelay, out.data(), kBlock), 0);
