@@ -6,7 +6,9 @@
 #include "platform/LinkClock.h"
 #include "platform/ProcessInfo.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace kelto
 {
@@ -43,17 +45,30 @@ juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
     return buses;
 }
 
-KeltoProcessor::KeltoProcessor()
+KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
     : juce::AudioProcessor (makeBusesProperties()),
       parameters (*this, nullptr, "KeltoState", createParameterLayout()),
       pointers (parameters)
 {
+    if (linkBus != nullptr)
+        member.open (std::move (linkBus));
+    else
+        member.open();
+
     clearSoloFlags();
 
     history.reset (parameters.copyState());
     inactiveSlot = parameters.copyState();
 
     layoutHash = parameterLayoutHash (*this);
+    parameterValues.resize (static_cast<size_t> (juce::jmin (getParameters().size(), link::kMaxParameters)));
+
+    if (member.isActive())
+    {
+        publishIdentity();
+        publishAllParameters();
+    }
+
     startTimer (20);
     readEnvironmentSwitches();
     openHostLog();
@@ -63,6 +78,7 @@ KeltoProcessor::~KeltoProcessor()
 {
     stopTimer();
     hostLog.reset();
+    member.close();
 }
 
 void KeltoProcessor::readEnvironmentSwitches()
@@ -174,7 +190,15 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     mirrorDelay.setSize (delaySize);
 
     analyzer.setSampleRate (sampleRate);
+    member.setSampleRate (sampleRate);
+    aligner.reset (sampleRate);
+    alignedSlot = -1;
+    offlineWaitSkip = 0;
     blockSampleCounter = 0;
+
+    if (isNonRealtime() && pointers.isOn (mrOn) && sourceLinked.load())
+        member.publishReadPosition (link::kWaitingPosition);
+
     prepareGeneration.fetch_add (1);
     debugBlockCounter = 0;
 
@@ -271,6 +295,17 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     if (sidechainChannels > 0)
         analyzer.pushSamples (2, sidechainCopy.getArrayOfReadPointers(), sidechainChannels, numSamples);
 
+    const bool linked = member.isActive();
+    if (linked)
+    {
+        member.publishStream (link::LinkMember::kPreStream, mainChannels, numMain, numSamples);
+        if (sidechainChannels > 0)
+            member.publishStream (link::LinkMember::kSidechainStream, sidechainCopy.getArrayOfReadPointers(),
+                                  sidechainChannels, numSamples);
+        else
+            member.markStreamSilent (link::LinkMember::kSidechainStream);
+    }
+
     if (debugPrints && debugBlockCounter < 2)
         printDebugBlock (block, sidechainChannels, numSamples);
     ++debugBlockCounter;
@@ -278,7 +313,27 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     const bool bypassOn = pointers.isOn (bypass);
     const bool fullyBypassed = softBypass.isFullyBypassed (bypassOn);
     const auto hostPosition = readHostPosition();
+    const auto now = platform::linkClockMicros();
     captureHostPosition = hostPosition;
+
+    // Make Room following another instance reads that track's capture for this moment.
+    sourceInUse = linked && pointers.isOn (mrOn) && sourceLinked.load() && fillSourceBuffer (hostPosition, now, numSamples);
+    if (!sourceInUse)
+    {
+        sourceSyncStatus.store (0);
+        sourceSlackMs.store (0.0f);
+    }
+
+    if (linked)
+    {
+        const int slack = sourceSlack();
+        const bool known = hostPosition != platform::kUnknownPosition;
+        const auto readPosition = sourceInUse && known ? hostPosition + numSamples - slack : platform::kUnknownPosition;
+        if (readPosition != platform::kUnknownPosition || !isNonRealtime())
+            member.publishReadPosition (readPosition);
+        if (isNonRealtime() && known)
+            member.waitForFollowers (hostPosition + numSamples);
+    }
 
     const int index = oversamplingIndex.load();
     const int factor = 1 << index;
@@ -322,8 +377,15 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     restartIfPoisoned (mainChannels, numMain, numSamples);
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
 
+    if (linked)
+    {
+        member.publishStream (link::LinkMember::kPostStream, mainChannels, numMain, numSamples);
+        member.publishCapture (captureBuffer.getReadPointer (0), numSamples, captureHostPosition, now);
+        publishBlockStatus (numSamples);
+    }
+
     if (hostLog != nullptr)
-        hostLog->finishBlock (nullptr, numSamples);
+        hostLog->finishBlock (sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr, numSamples);
 
     blockSampleCounter += numSamples;
 }
@@ -342,7 +404,10 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
     if (hostLog != nullptr)
         hostLog->startBlock (makeHostLogRecord (numSamples, 2), mainChannels, numMain, numSamples);
 
+    sourceInUse = false;
+
     captureHostPosition = readHostPosition();
+    const auto now = platform::linkClockMicros();
     writeMonoCapture (mainChannels, numMain, numSamples);
 
     // In place: DelayLine writes each sample before reading the delayed one.
@@ -352,6 +417,15 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
 
     analyzer.pushSamples (0, mainChannels, numMain, numSamples);
     analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+
+    if (member.isActive())
+    {
+        member.publishStream (link::LinkMember::kPreStream, mainChannels, numMain, numSamples);
+        member.publishStream (link::LinkMember::kPostStream, mainChannels, numMain, numSamples);
+        member.markStreamSilent (link::LinkMember::kSidechainStream);
+        member.publishCapture (captureBuffer.getReadPointer (0), numSamples, captureHostPosition, now);
+        publishBlockStatus (numSamples);
+    }
 
     if (hostLog != nullptr)
         hostLog->finishBlock (nullptr, numSamples);
@@ -413,7 +487,7 @@ void KeltoProcessor::runEngine (float* const* channels, int numChannels, int num
 {
     const int index = oversamplingIndex.load();
     const float* const* sidechain = sidechainChannels > 0 ? sidechainCopy.getArrayOfReadPointers() : nullptr;
-    const float* source = nullptr; // the Make Room source of another instance, when linked
+    const float* source = sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr;
 
     if (index == 0)
     {
@@ -438,9 +512,17 @@ void KeltoProcessor::runEngine (float* const* channels, int numChannels, int num
             upSidechain[channel] = upBlock.getChannelPointer (static_cast<size_t> (channel));
     }
 
+    const float* upSource = nullptr;
+    if (source != nullptr)
+    {
+        float* sourceChannels[] = { sourceBuffer.getWritePointer (0) };
+        juce::dsp::AudioBlock<float> sourceBlock (sourceChannels, 1, static_cast<size_t> (numSamples));
+        upSource = oversamplers.source (index).processSamplesUp (sourceBlock).getChannelPointer (0);
+    }
+
     float* upCapture = capture ? oversampledCapture.getWritePointer (0) : nullptr;
     engine.process (upChannels, numChannels, numSamples * factor, sidechain != nullptr ? upSidechain : nullptr,
-                    sidechainChannels, source, upCapture);
+                    sidechainChannels, upSource, upCapture);
 
     oversamplers.main (index).processSamplesDown (mainBlock);
 
@@ -471,6 +553,73 @@ void KeltoProcessor::printDebugBlock (const juce::AudioBuffer<float>& block, int
 }
 
 //==============================================================================
+bool KeltoProcessor::fillSourceBuffer (std::int64_t hostPosition, std::int64_t now, int numSamples)
+{
+    const int slot = sourceSlot.load();
+    const auto stream = member.sourceStream (slot);
+    if (!stream)
+        return false;
+
+    if (slot != alignedSlot)
+    {
+        aligner.reset (sampleRate);
+        alignedSlot = slot;
+    }
+
+    const LinkCaptureSource source (stream);
+    const int slack = sourceSlack();
+
+    // Offline, the source may not have rendered this stretch yet: wait a little for it, and stop
+    // waiting for a while when it never comes.
+    if (isNonRealtime() && hostPosition != platform::kUnknownPosition)
+    {
+        if (offlineWaitSkip > 0)
+            --offlineWaitSkip;
+        else
+        {
+            int rounds = 0;
+            while (!SourceAligner::sourceHasCaught (source, hostPosition, numSamples, slack) && ++rounds <= 300)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            if (rounds > 300)
+                offlineWaitSkip = 256;
+        }
+    }
+
+    aligner.read (source, blockSampleCounter, hostPosition, now, slack, sourceBuffer.getWritePointer (0), numSamples);
+    sourceSyncStatus.store (aligner.getStatus());
+    sourceSlackMs.store (aligner.getSlackMs());
+    return true;
+}
+
+void KeltoProcessor::publishBlockStatus (int numSamples) noexcept
+{
+    member.publishBlock (numSamples);
+
+    for (int band = 0; band < kNumBands; ++band)
+    {
+        status.dynamicGain[band] = engine.getDisplayDynamicGainDb (band);
+        status.overThreshold[band] = engine.getDisplayOverThresholdDb (band);
+        status.solo[band] = soloFlags[static_cast<size_t> (band)].load();
+    }
+
+    std::copy_n (engine.getMakeRoomCutProfile(), link::kCutProfilePoints, status.cutProfile);
+    status.deepestCut = engine.getMakeRoomDeepestCut();
+    status.autoGain = engine.getDisplayAutoGainDb();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        status.inputPeak[channel] = engine.getDisplayInPeakDb (channel);
+        status.outputPeak[channel] = engine.getDisplayOutPeakDb (channel);
+    }
+    status.hostSampleRate = static_cast<float> (sampleRate);
+    status.engineSampleRate = static_cast<float> (sampleRate * (1 << oversamplingIndex.load()));
+    status.reportedLatency = getLatencySamples();
+    status.sourceSlot = sourceSlot.load();
+    status.alignmentStatus = sourceSyncStatus.load();
+    status.slackMs = sourceSlackMs.load();
+    member.publishStatus (status);
+}
+
+//==============================================================================
 void KeltoProcessor::timerCallback()
 {
     updateReportedLatency();
@@ -480,12 +629,144 @@ void KeltoProcessor::timerCallback()
         writeHostLogLines();
         hostLog->flush();
     }
+
+    member.heartbeat();
+    if (!member.isActive())
+    {
+        mirrorLatency.store (0);
+        sourceSlot.store (-1);
+        return;
+    }
+
+    publishIdentity();
+    member.publishUndoState (canUndo(), canRedo());
+    member.setFlag (link::kFlagBypassed, pointers.isOn (bypass));
+    member.setFlag (link::kFlagEditorOpen, editorOpen.load());
+
+    resolveSourceSlot();
+    member.publishMakeRoomSource (pointers.isOn (mrOn) ? sourceSlot.load() : -1, latencyOwn.load());
+    mirrorLatency.store (leadMirror ? member.mirrorLatency() : 0);
+
+    for (int count = 0; count < 1024; ++count)
+    {
+        const auto command = member.popCommand();
+        if (!command)
+            break;
+        applyCommand (*command);
+    }
+
+    publishAllParameters();
+    endStaleGestures();
+}
+
+void KeltoProcessor::publishIdentity()
+{
+    const juce::ScopedLock sl (lock);
+    member.publishTrackName (getTrackName(), userTrackName.isEmpty() && hostTrackName.isNotEmpty());
+    member.publishColour (getTrackColour());
+}
+
+void KeltoProcessor::publishAllParameters()
+{
+    const auto& list = getParameters();
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = list[static_cast<int> (i)]->getValue();
+
+    member.publishParameters (static_cast<int> (parameterValues.size()), layoutHash, parameterValues.data());
+}
+
+void KeltoProcessor::resolveSourceSlot()
+{
+    if (!sourceLinked.load())
+        return;
+
+    auto* bus = member.getBus();
+    if (bus == nullptr)
+    {
+        sourceSlot.store (-1);
+        return;
+    }
+
+    const auto now = platform::linkClockMicros();
+    const int current = sourceSlot.load();
+    if (--rescanCountdown > 0 && current >= 0 && bus->isSlotAlive (current, now))
+        return;
+
+    // Looked up again at most every 200 ms while the slot stays live.
+    rescanCountdown = 10;
+    const auto wanted = getMakeRoomSource();
+    int found = -1;
+    for (const auto& info : bus->listLiveSlots (now))
+        if (info.slot != member.getSlot() && bus->slotTrackName (info.slot) == wanted)
+        {
+            found = info.slot;
+            break;
+        }
+    sourceSlot.store (found);
+}
+
+void KeltoProcessor::applyCommand (const link::LinkCommand& command)
+{
+    const auto& list = getParameters();
+    const bool validIndex = command.index >= 0 && command.index < list.size() && command.index < link::kMaxParameters;
+    const auto index = static_cast<size_t> (juce::jmax (0, command.index));
+
+    switch (command.code)
+    {
+        case 1:
+            if (validIndex && std::isfinite (command.value))
+                list[command.index]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, command.value));
+            break;
+        case 2:
+            if (validIndex && gestureStarted[index] == 0.0)
+            {
+                list[command.index]->beginChangeGesture();
+                gestureStarted[index] = juce::Time::getMillisecondCounterHiRes() * 0.001;
+            }
+            break;
+        case 3:
+            if (validIndex && gestureStarted[index] != 0.0)
+            {
+                list[command.index]->endChangeGesture();
+                gestureStarted[index] = 0.0;
+            }
+            break;
+        case 4:
+            setSoloFlag (command.index, command.value > 0.5f);
+            break;
+        case 5: pushUndoStep(); break;
+        case 6: undo(); break;
+        case 7: redo(); break;
+        case 8:
+            if (command.index < 0)
+                setMakeRoomSource ({});
+            else if (command.index != member.getSlot() && member.getBus() != nullptr
+                     && member.getBus()->isSlotAlive (command.index, platform::linkClockMicros()))
+                setMakeRoomSource (member.getBus()->slotTrackName (command.index));
+            break;
+        default: break;
+    }
+}
+
+void KeltoProcessor::endStaleGestures()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto& list = getParameters();
+    for (size_t i = 0; i < gestureStarted.size(); ++i)
+        if (gestureStarted[i] != 0.0 && now - gestureStarted[i] > 10.0)
+        {
+            if (static_cast<int> (i) < list.size())
+                list[static_cast<int> (i)]->endChangeGesture();
+            gestureStarted[i] = 0.0;
+        }
 }
 
 //==============================================================================
 void KeltoProcessor::openHostLog()
 {
-    hostLog = diag::HostLog::create (static_cast<std::uint64_t> (juce::Random::getSystemRandom().nextInt64()));
+    const auto identifier = member.isActive() ? member.getToken()
+                                              : static_cast<std::uint64_t> (juce::Random::getSystemRandom().nextInt64());
+    hostLog = diag::HostLog::create (identifier);
     if (hostLog == nullptr)
         return;
 

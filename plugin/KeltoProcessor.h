@@ -3,8 +3,10 @@
 #include "OversamplerBank.h"
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
+#include "SourceAligner.h"
 #include "UndoHistory.h"
 #include "diag/HostLog.h"
+#include "link/LinkMember.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EqEngine.h"
 #include "dsp/MirrorDelayLine.h"
@@ -25,7 +27,8 @@ namespace kelto
 class KeltoProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
-    KeltoProcessor();
+    /** Joins the machine's session link, or the given bus (a private region for a render). */
+    explicit KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus = nullptr);
     ~KeltoProcessor() override;
 
     //==============================================================================
@@ -158,9 +161,17 @@ public:
     bool isSourceLinked() const noexcept { return sourceLinked.load(); }
 
     /** The session link slot; −1 while not linked. */
-    int getLinkSlot() const noexcept { return -1; }
-    bool isLinked() const noexcept { return getLinkSlot() >= 0; }
+    int getLinkSlot() const noexcept { return member.getSlot(); }
+    bool isLinked() const noexcept { return member.isActive(); }
     int getSourceSlot() const noexcept { return sourceSlot.load(); }
+    link::LinkMember& getLinkMember() noexcept { return member; }
+
+    /** Make Room's source alignment in the last block (0..4) and its slack in milliseconds. */
+    int getSourceSyncStatus() const noexcept { return sourceSyncStatus.load(); }
+    float getSourceSlackMs() const noexcept { return sourceSlackMs.load(); }
+
+    /** Set by the editor while it is open: published as a flag on the link. */
+    void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
     /** The host log, when its folder exists. */
     diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
@@ -173,6 +184,13 @@ private:
     void timerCallback() override;
 
     void readEnvironmentSwitches();
+    void publishIdentity();
+    void publishAllParameters();
+    void resolveSourceSlot();
+    void applyCommand (const link::LinkCommand& command);
+    void endStaleGestures();
+    bool fillSourceBuffer (std::int64_t hostPosition, std::int64_t now, int numSamples);
+    void publishBlockStatus (int numSamples) noexcept;
     void openHostLog();
     void writeHostLogLines();
     diag::HostLogRecord makeHostLogRecord (int numSamples, int bypassState) const;
@@ -228,6 +246,18 @@ private:
     std::atomic<bool> sourceLinked { false };
     std::atomic<int> sourceSlot { -1 };
     int rescanCountdown = 0;
+
+    link::LinkMember member;
+    link::StatusBlock status {};
+    SourceAligner aligner;
+    int alignedSlot = -1;
+    bool sourceInUse = false;
+    int offlineWaitSkip = 0;
+    std::atomic<int> sourceSyncStatus { 0 };
+    std::atomic<float> sourceSlackMs { 0.0f };
+    std::atomic<bool> editorOpen { false };
+    std::array<double, link::kMaxParameters> gestureStarted {};
+    std::vector<float> parameterValues;
     std::atomic<bool> makeRoomResetRequested { false };
 
     bool debugPrints = false;

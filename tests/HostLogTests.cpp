@@ -151,7 +151,10 @@ TEST_F (HostLogFolder, TimerWritesStatusLinesOnlyWhenTheyChange)
     for (const auto& line : lines)
     {
         prepareLines += line.contains ("prepare sample_rate=44100.0 max_block=128 main_channels=2") ? 1 : 0;
-        trackLines += line.contains ("track=\"Keys\" slot=-1 make_room=0 source=\"\" source_slot=-1 bypass=0 oversampling=0") ? 1 : 0;
+        trackLines += line.contains ("track=\"Keys\" slot=" + juce::String (harness.processor.getLinkSlot())
+                                     + " make_room=0 source=\"\" source_slot=-1 bypass=0 oversampling=0")
+                          ? 1
+                          : 0;
     }
     EXPECT_EQ (prepareLines, 1);
     EXPECT_EQ (trackLines, 1);
