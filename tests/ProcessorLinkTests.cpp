@@ -126,3 +126,81 @@ TEST_F (Session, SourceMirrorsTheFollowersLatency)
             peak = i;
     EXPECT_EQ (peak, 10 + followerLatency);
 }
+
+// A session render end to end: the follower ducks around the source's frequency only while the
+// source plays, and both stems come out delayed by the same latency, so they stay aligned.
+TEST_F (Session, FollowerMakesRoomWhereTheSourcePlaysAndStemsStayAligned)
+{
+    follower.set ("mr_on", 1.0f);
+    follower.processor.setMakeRoomSource ("Vocal");
+    follower.processor.setNonRealtime (true);
+    lead.processor.setNonRealtime (true);
+    lead.prepare (48000.0, 512);
+    follower.prepare (48000.0, 512);
+    tick (150);
+    const int latency = follower.processor.getLatencySamples();
+    ASSERT_EQ (lead.processor.getLatencySamples(), latency);
+
+    constexpr int length = 48000 * 6;
+    // The source sings 1 kHz in the even seconds; the follower holds 1 kHz and 200 Hz throughout.
+    juce::AudioBuffer<float> source (2, length), track (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / 48000.0;
+        const float tone = static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t));
+        const float low = static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * 200.0 * t));
+        const float singing = static_cast<int> (t) % 2 == 0 ? 0.5f : 0.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            source.setSample (c, i, singing * tone);
+            track.setSample (c, i, 0.3f * tone + 0.3f * low);
+        }
+    }
+
+    juce::AudioBuffer<float> leadOut (2, length), followerOut (2, length);
+    juce::AudioBuffer<float> block (lead.totalChannels(), 512), followerBlock (follower.totalChannels(), 512);
+    for (int start = 0; start < length; start += 512)
+    {
+        lead.playHead.position = follower.playHead.position = start;
+        for (int c = 0; c < 2; ++c)
+        {
+            block.copyFrom (c, 0, source, c, start, 512);
+            followerBlock.copyFrom (c, 0, track, c, start, 512);
+        }
+        juce::MidiBuffer midi;
+        lead.processor.processBlock (block, midi);
+        follower.processor.processBlock (followerBlock, midi);
+        for (int c = 0; c < 2; ++c)
+        {
+            leadOut.copyFrom (c, start, block, c, 0, 512);
+            followerOut.copyFrom (c, start, followerBlock, c, 0, 512);
+        }
+    }
+    EXPECT_EQ (follower.processor.getSourceSyncStatus(), kelto::SourceAligner::timelineAligned);
+
+    // The lead's stem is its input delayed by the shared latency, sample for sample.
+    for (int i = latency; i < length; i += 97)
+        ASSERT_FLOAT_EQ (leadOut.getSample (0, i), source.getSample (0, i - latency)) << i;
+
+    // Level of 1 kHz in the follower's output over the middle of each second (latency removed).
+    const auto toneLevel = [&] (int second)
+    {
+        double sum = 0.0, count = 0.0;
+        const int from = second * 48000 + 12000 + latency, to = second * 48000 + 36000 + latency;
+        for (int i = from; i < to; ++i)
+        {
+            // Take out the 200 Hz part by subtracting the delayed input's low component.
+            const double t = (i - latency) / 48000.0;
+            const double low = 0.3 * std::sin (juce::MathConstants<double>::twoPi * 200.0 * t);
+            const double rest = followerOut.getSample (0, i) - low;
+            sum += rest * rest;
+            count += 1.0;
+        }
+        return 10.0 * std::log10 (sum / count / (0.3 * 0.3 * 0.5));
+    };
+
+    EXPECT_LT (toneLevel (2), -4.0); // the source sings: ducked
+    EXPECT_GT (toneLevel (2), -8.5); // by at most the depth
+    EXPECT_GT (toneLevel (3), -1.0); // silence: untouched, but for the release
+    EXPECT_GT (toneLevel (5), -1.0);
+}

@@ -41,6 +41,10 @@ check "render keeps latency" "$tool" render demo/demo-mix.wav keep.wav --set ove
 check "params lists 383" sh -c "\"$tool\" params | wc -l | grep -qx 383"
 check "params tab-separated" sh -c "\"$tool\" params | sed -n 361p | grep -q \"^360	out_gain	Output Gain	float	-30..30	0	dB	0.0 dB\$\""
 check "help" "$tool" render --help
+check "sidechain render" "$tool" render demo/pad.wav duck.wav --sidechain demo/voice.wav --set mr_on=1
+check "session render" "$tool" session --track Vocal=demo/voice.wav --track Pad=demo/pad.wav --source Pad=Vocal --out session
+check "session stems and mix" test -s session/Vocal.wav -a -s session/Pad.wav -a -s session/mix.wav
+check "link listing" "$tool" link
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 check "save a preset" "$tool" preset save "Bass Cut" --set b0_used=1 --set b0_type=3 --set b0_freq=90
@@ -64,6 +68,10 @@ refuses "unknown option" "unknown option --fast" render demo/demo-mix.wav refuse
 refuses "missing input" "no such file" render missing.wav refused.wav
 refuses "not a wav" "is not a WAV file" render text.wav refused.wav
 refuses "too many arguments" "unexpected argument" params extra
+refuses "sidechain not wav" "is not a WAV file" render demo/demo-mix.wav refused.wav --sidechain text.wav
+refuses "session without out" "needs at least one --track and --out" session --track A=demo/pad.wav
+refuses "session unknown source" "two known tracks" session --track A=demo/pad.wav --source A=B --out s
+refuses "session bad set" "known track" session --track A=demo/pad.wav --set B:out_gain=1 --out s
 refuses "state file missing" "cannot read state file" render demo/demo-mix.wav refused.wav --state nothing.state
 refuses "state file foreign" "is not a Zarvo EQ state" render demo/demo-mix.wav refused.wav --state text.wav
 refuses "preset file bad" "cannot load preset" render demo/demo-mix.wav refused.wav --preset text.wav

@@ -4,6 +4,10 @@
 #include "HostSimulator.h"
 #include "WavFile.h"
 
+#include "link/LinkBus.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace zarvo::cli
@@ -12,9 +16,13 @@ namespace
 {
 const char* const help = R"(usage: zarvo-eq demo [DIR]
 
-Builds an eight-second demo mix in code, runs it through the plug-in with a typical mix-bus
-setting and writes demo-mix.wav (input) and demo-mix-eq.wav (output) into DIR (default
-./zarvo-demo). Prints the setting and how the level changed around each band.
+Makes audio in code (no audio files ship) and runs three examples through the plug-in, writing
+every input and output WAV into DIR (default ./zarvo-demo):
+  1. a mix equalised with a typical setting (demo-mix.wav, demo-mix-eq.wav)
+  2. Make Room: a vocal-like line on the sidechain ducks a pad (pad-made-room-sidechain.wav)
+  3. a session: a Pad instance makes room for a Vocal instance over the session link
+     (session-vocal.wav, session-pad.wav, session-mix.wav)
+Prints what each did.
 )";
 
 struct DemoBand
@@ -32,6 +40,148 @@ const DemoBand demoBands[] = {
     { 0, 2500.0, 2.0, 0.8, "bring the pad's body forward" },
     { 2, 9000.0, 3.0, 0.707, "open the top" },
 };
+
+constexpr double kRate = 48000.0;
+constexpr double kSeconds = 8.0;
+
+bool write (const juce::File& file, const juce::AudioBuffer<float>& samples)
+{
+    std::string error;
+    if (writeWav (file, samples, kRate, error))
+        return true;
+    reportError (error);
+    return false;
+}
+
+// How much quieter the track got around a frequency while the source sang and in its gaps
+// (phrases on the even seconds).
+void printDucking (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double frequency)
+{
+    double singing = 0.0, gaps = 0.0;
+    for (int second = 1; second < static_cast<int> (kSeconds) - 1; ++second)
+    {
+        const double change = bandLevelDb (after, kRate, frequency, second + 0.25, second + 0.75)
+                              - bandLevelDb (before, kRate, frequency, second + 0.25, second + 0.75);
+        (second % 2 == 0 ? singing : gaps) += change / 3.0;
+    }
+    std::printf ("    around %4.0f Hz: %+5.1f dB while the voice sings, %+5.1f dB in its gaps\n", frequency, singing, gaps);
+}
+
+bool runEqExample (const juce::File& folder)
+{
+    const auto mix = makeDemoMix (kRate, kSeconds);
+    kelto::KeltoProcessor processor;
+    HostSimulator::setLayout (processor, 2, 0);
+
+    const auto& typeNames = kelto::filterTypeNames();
+    std::printf ("1. Equalising a mix: 8 s stereo at 48 kHz (kick, bass, pad, hats)\n");
+    for (const auto& band : demoBands)
+    {
+        const int slot = processor.addBand (band.type, band.frequency, band.gain, band.q);
+        std::printf ("  band %d: %-10s %7.0f Hz %+5.1f dB  Q %.2f   %s\n", slot + 1,
+                     typeNames[band.type].toRawUTF8(), band.frequency, band.gain, band.q, band.purpose);
+    }
+
+    RenderOptions options;
+    options.progressLabel = "demo";
+    std::vector<HostTrack> tracks (1);
+    tracks[0].processor = &processor;
+    tracks[0].input = &mix;
+    HostSimulator::render (tracks, kRate, options);
+
+    std::printf ("  level change around each band:\n");
+    for (const auto& band : demoBands)
+    {
+        const double frequency = band.type == 3 ? band.frequency * 0.7 : band.frequency;
+        std::printf ("    %7.0f Hz  %+6.2f dB\n", frequency,
+                     bandLevelDb (tracks[0].output, kRate, frequency) - bandLevelDb (mix, kRate, frequency));
+    }
+
+    const auto in = folder.getChildFile ("demo-mix.wav"), out = folder.getChildFile ("demo-mix-eq.wav");
+    if (!write (in, mix) || !write (out, tracks[0].output))
+        return false;
+    std::printf ("  wrote %s\n    and %s\n\n", in.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8());
+    return true;
+}
+
+bool runSidechainExample (const juce::File& folder)
+{
+    const auto pad = makePad (kRate, kSeconds);
+    const auto voice = makeVocalLike (kRate, kSeconds);
+
+    kelto::KeltoProcessor processor;
+    HostSimulator::setLayout (processor, 2, 1);
+    auto* makeRoom = processor.getParameterTree().getParameter ("mr_on");
+    makeRoom->setValueNotifyingHost (1.0f);
+
+    RenderOptions options;
+    options.progressLabel = "make room";
+    std::vector<HostTrack> tracks (1);
+    tracks[0].processor = &processor;
+    tracks[0].input = &pad;
+    tracks[0].sidechain = &voice;
+    HostSimulator::render (tracks, kRate, options);
+
+    std::printf ("2. Make Room from the sidechain: a vocal-like line on the sidechain of a pad (depth 8 dB)\n");
+    std::printf ("  latency %d samples, compensated\n", tracks[0].latency);
+    printDucking (pad, tracks[0].output, 1200.0);
+
+    const auto voiceFile = folder.getChildFile ("voice.wav"), padFile = folder.getChildFile ("pad.wav"),
+               out = folder.getChildFile ("pad-made-room-sidechain.wav");
+    if (!write (voiceFile, voice) || !write (padFile, pad) || !write (out, tracks[0].output))
+        return false;
+    std::printf ("  wrote %s\n\n", out.getFullPathName().toRawUTF8());
+    return true;
+}
+
+bool runSessionExample (const juce::File& folder)
+{
+    const auto pad = makePad (kRate, kSeconds);
+    const auto mono = makeVocalLike (kRate, kSeconds);
+    juce::AudioBuffer<float> voice (2, mono.getNumSamples());
+    voice.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    voice.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+
+    // A session of its own, so that a running DAW's instances never join in.
+    auto bus = kelto::link::LinkBus::shared ("/zarvo-eq-demo-" + std::to_string (getpid()));
+    kelto::KeltoProcessor vocalTrack (bus), padTrack (bus);
+    vocalTrack.setTrackName ("Vocal");
+    padTrack.setTrackName ("Pad");
+    padTrack.getParameterTree().getParameter ("mr_on")->setValueNotifyingHost (1.0f);
+    padTrack.setMakeRoomSource ("Vocal");
+    HostSimulator::setLayout (vocalTrack, 2, 0);
+    HostSimulator::setLayout (padTrack, 2, 0);
+
+    RenderOptions options;
+    options.progressLabel = "session";
+    std::vector<HostTrack> tracks (2);
+    tracks[0].processor = &vocalTrack;
+    tracks[0].input = &voice;
+    tracks[1].processor = &padTrack;
+    tracks[1].input = &pad;
+    HostSimulator::render (tracks, kRate, options);
+
+    std::printf ("3. Make Room across tracks: the Pad instance follows the Vocal instance on the session link\n");
+    std::printf ("  Vocal: slot %d, latency %d (mirrors the Pad's); Pad: slot %d, latency %d, source slot %d, "
+                 "alignment %d\n",
+                 vocalTrack.getLinkSlot(), tracks[0].latency, padTrack.getLinkSlot(), tracks[1].latency,
+                 padTrack.getSourceSlot(), padTrack.getSourceSyncStatus());
+    printDucking (pad, tracks[1].output, 1200.0);
+
+    juce::AudioBuffer<float> mix (2, pad.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+    {
+        mix.copyFrom (c, 0, tracks[0].output, c, 0, mix.getNumSamples());
+        mix.addFrom (c, 0, tracks[1].output, c, 0, mix.getNumSamples());
+    }
+
+    const auto out = folder.getChildFile ("session-mix.wav");
+    if (!write (folder.getChildFile ("session-vocal.wav"), tracks[0].output)
+        || !write (folder.getChildFile ("session-pad.wav"), tracks[1].output) || !write (out, mix))
+        return false;
+    std::printf ("  wrote %s\n", out.getFullPathName().toRawUTF8());
+    return true;
+}
 } // namespace
 
 int runDemo (const std::vector<std::string>& words)
@@ -52,43 +202,9 @@ int runDemo (const std::vector<std::string>& words)
     if (!folder.isDirectory() && !folder.createDirectory())
         return reportError ("cannot create folder " + folder.getFullPathName().toStdString());
 
-    constexpr double sampleRate = 48000.0;
-    const auto mix = makeDemoMix (sampleRate, 8.0);
-
-    kelto::KeltoProcessor processor;
-    HostSimulator host (processor);
-    host.setMainChannels (2);
-
-    const auto& typeNames = kelto::filterTypeNames();
-    std::printf ("Zarvo EQ demo: 8 s stereo mix at 48 kHz (kick, bass, pad, hats)\n");
-    for (const auto& band : demoBands)
-    {
-        const int slot = processor.addBand (band.type, band.frequency, band.gain, band.q);
-        std::printf ("  band %d: %-10s %7.0f Hz %+5.1f dB  Q %.2f   %s\n", slot + 1,
-                     typeNames[band.type].toRawUTF8(), band.frequency, band.gain, band.q, band.purpose);
-    }
-
-    RenderOptions options;
-    options.progressLabel = "demo";
-    const auto result = host.render (mix, sampleRate, options);
-
-    std::string error;
-    const auto inFile = folder.getChildFile ("demo-mix.wav");
-    const auto outFile = folder.getChildFile ("demo-mix-eq.wav");
-    if (!writeWav (inFile, mix, sampleRate, error) || !writeWav (outFile, result.output, sampleRate, error))
-        return reportError (error);
-
-    std::printf ("  rendered %d blocks of %d offline, latency %d samples\n", result.blocks, options.blockSize,
-                 result.latency);
-    std::printf ("  level change around each band:\n");
-    for (const auto& band : demoBands)
-    {
-        const double frequency = band.type == 3 ? band.frequency * 0.7 : band.frequency;
-        std::printf ("    %7.0f Hz  %+6.2f dB\n", frequency,
-                     bandLevelDb (result.output, sampleRate, frequency) - bandLevelDb (mix, sampleRate, frequency));
-    }
-    std::printf ("  input:  %s\n  output: %s\n", inFile.getFullPathName().toRawUTF8(),
-                 outFile.getFullPathName().toRawUTF8());
+    std::printf ("Zarvo EQ demo\n\n");
+    if (!runEqExample (folder) || !runSidechainExample (folder) || !runSessionExample (folder))
+        return 2;
     return 0;
 }
 } // namespace zarvo::cli

@@ -96,6 +96,48 @@ void addHats (juce::AudioBuffer<float>& mix, double rate, double beatSeconds)
 }
 } // namespace
 
+juce::AudioBuffer<float> makePad (double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> pad (2, static_cast<int> (seconds * sampleRate));
+    pad.clear();
+    addPad (pad, sampleRate);
+    pad.applyGain (3.0f);
+    return pad;
+}
+
+juce::AudioBuffer<float> makeVocalLike (double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> voice (1, static_cast<int> (seconds * sampleRate));
+    const double melody[] = { 220.0, 246.9, 261.6, 293.7 };
+    const double formants[] = { 800.0, 1200.0, 2600.0 };
+    Voice source;
+    double state[3][2] {};
+
+    for (int i = 0; i < voice.getNumSamples(); ++i)
+    {
+        const double t = i / sampleRate;
+        const int phrase = static_cast<int> (t);
+        const double within = t - phrase;
+        const bool singing = phrase % 2 == 0;
+        const double envelope = singing ? std::sin (juce::MathConstants<double>::pi * within) : 0.0;
+        const double pitch = melody[(phrase / 2) % 4] * (1.0 + 0.01 * std::sin (twoPi * 5.5 * t));
+        const double buzz = source.saw (pitch, sampleRate, 30);
+
+        // Three resonators give the buzz its vowel.
+        double sample = 0.0;
+        for (int f = 0; f < 3; ++f)
+        {
+            const double r = 0.995, w = twoPi * formants[f] / sampleRate;
+            const double y = buzz * (1.0 - r) + 2.0 * r * std::cos (w) * state[f][0] - r * r * state[f][1];
+            state[f][1] = state[f][0];
+            state[f][0] = y;
+            sample += y / (f + 1);
+        }
+        voice.setSample (0, i, static_cast<float> (0.8 * envelope * sample));
+    }
+    return voice;
+}
+
 juce::AudioBuffer<float> makeDemoMix (double sampleRate, double seconds)
 {
     juce::AudioBuffer<float> mix (2, static_cast<int> (seconds * sampleRate));
@@ -110,6 +152,14 @@ juce::AudioBuffer<float> makeDemoMix (double sampleRate, double seconds)
 
 double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency)
 {
+    return bandLevelDb (signal, sampleRate, frequency, 0.0, signal.getNumSamples() / sampleRate);
+}
+
+double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency, double startSeconds,
+                    double endSeconds)
+{
+    const int first = juce::jlimit (0, signal.getNumSamples(), static_cast<int> (startSeconds * sampleRate));
+    const int last = juce::jlimit (first, signal.getNumSamples(), static_cast<int> (endSeconds * sampleRate));
     constexpr int order = 13;
     constexpr int size = 1 << order;
     juce::dsp::FFT fft (order);
@@ -121,7 +171,7 @@ double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, d
     double power = 0.0;
 
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
-        for (int start = 0; start + size <= signal.getNumSamples(); start += size / 2)
+        for (int start = first; start + size <= last; start += size / 4)
         {
             std::fill (frame.begin(), frame.end(), 0.0f);
             std::copy_n (signal.getReadPointer (channel, start), size, frame.begin());

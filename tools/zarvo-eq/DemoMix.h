@@ -8,7 +8,18 @@ namespace zarvo::cli
     line, a wide detuned pad with some low-mid mud, and hats. Deterministic for a given rate. */
 juce::AudioBuffer<float> makeDemoMix (double sampleRate, double seconds);
 
+/** A sustained stereo pad chord, the track that makes room. */
+juce::AudioBuffer<float> makePad (double sampleRate, double seconds);
+
+/** A mono vocal-like line: a buzzy voice with vowel formants and vibrato, singing one-second
+    phrases with one-second gaps (phrases start at 0 s). */
+juce::AudioBuffer<float> makeVocalLike (double sampleRate, double seconds);
+
 /** Average level of a signal in a third of an octave around a frequency, in dB, summed over its
     channels (for reporting what the equaliser did). */
 double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency);
+
+/** The same for the stretch [startSeconds, endSeconds) of the signal. */
+double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency, double startSeconds,
+                    double endSeconds);
 } // namespace zarvo::cli

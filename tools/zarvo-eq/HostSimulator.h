@@ -3,6 +3,7 @@
 #include "plugin/KeltoProcessor.h"
 
 #include <atomic>
+#include <vector>
 
 namespace zarvo::cli
 {
@@ -14,38 +15,34 @@ struct RenderOptions
     const char* progressLabel = "rendering";
 };
 
-struct RenderResult
+/** One track of a render: a processor, its input and optional sidechain, and what came out. */
+struct HostTrack
 {
+    kelto::KeltoProcessor* processor = nullptr;
+    const juce::AudioBuffer<float>* input = nullptr;
+    const juce::AudioBuffer<float>* sidechain = nullptr;
+
     juce::AudioBuffer<float> output;
-    int blocks = 0;
-    int latency = 0;              // reported after prepare, in samples
+    int latency = 0;              // reported when the render started, in samples
     int latencyNotifications = 0; // how often the processor told the host its latency changed
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
 };
 
-/** Drives one processor as a DAW does: bus layout, prepare at the file's rate, consecutive blocks
-    with the transport playing from sample 0, and the message thread running beside the audio
-    thread. Call render on the message thread. */
-class HostSimulator : private juce::AudioProcessorListener
+/** Drives processors as a DAW does: bus layouts, prepare at the file's rate, consecutive blocks
+    with the transport playing from sample 0, every track processed in turn with the same host
+    position, and the message thread running beside the audio thread. Call render on the message
+    thread. */
+class HostSimulator
 {
 public:
-    explicit HostSimulator (kelto::KeltoProcessor& processor);
-    ~HostSimulator() override;
+    /** Sets mono or stereo main buses and a sidechain of 0, 1 or 2 channels; false when the
+        processor refuses the layout. */
+    static bool setLayout (kelto::KeltoProcessor& processor, int mainChannels, int sidechainChannels);
 
-    /** Sets a mono or stereo main bus; false when the processor refuses the layout. */
-    bool setMainChannels (int numChannels);
-
-    RenderResult render (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options);
-
-private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
-
-    void renderBlocks (const juce::AudioBuffer<float>& input, double sampleRate, const RenderOptions& options,
-                       RenderResult& result);
-
-    kelto::KeltoProcessor& processor;
-    std::atomic<int> latencyNotifications { 0 };
+    /** Renders the tracks in the given order (a Make Room source before the tracks that follow
+        it); each track's output is its input's length, compensated for its latency when trimming.
+        Returns the number of blocks. */
+    static int render (std::vector<HostTrack>& tracks, double sampleRate, const RenderOptions& options);
 };
 } // namespace zarvo::cli

@@ -13,11 +13,14 @@ Runs audio through the Zarvo EQ plug-in the way a host does.
 
 commands:
   render IN.wav OUT.wav [--set ID=VALUE]... [--block N] [--latency trim|keep] [--realtime]
-                 process a WAV file
+                 [--sidechain SC.wav] process a WAV file
                  [--state FILE] [--preset FILE] [--save-state FILE]
   params         list every parameter in host order
   preset save NAME [--set ID=VALUE]...   write a preset into the preset folder
   preset list    list the preset folder
+  link [--watch] list the live instances on this machine's session link
+  session --track NAME=IN.wav... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
+                 render several tracks as one session (Make Room across tracks)
   demo [DIR]     build a demo mix, equalise it and write both into DIR (default ./zarvo-demo)
 
 Run zarvo-eq COMMAND --help for the details of a command.
@@ -34,6 +37,8 @@ const Command commands[] = {
     { "params", zarvo::cli::runParams },
     { "demo", zarvo::cli::runDemo },
     { "preset", zarvo::cli::runPreset },
+    { "link", zarvo::cli::runLink },
+    { "session", zarvo::cli::runSession },
 };
 } // namespace
 

@@ -23,6 +23,8 @@ options:
   --latency trim|keep  trim (default): remove the reported latency so OUT lines up with IN;
                        keep: write the host output as it comes
   --realtime           render as a live host does, paced at real time (default: offline)
+  --sidechain SC.wav   connect SC (mono or stereo, at IN's rate) to the sidechain input; a shorter
+                       SC is padded with silence
   --state FILE         restore a host state blob (as --save-state writes it) before anything else
   --preset FILE        load a preset file (.kelto) after the state, before the --set values
   --save-state FILE    write the host state blob after the render
@@ -47,11 +49,12 @@ int runRender (const std::vector<std::string>& words)
     }
 
     std::vector<std::string> sets, files;
-    std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut;
+    std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut, sidechainFile;
     const bool realtime = arguments.takeFlag ("--realtime");
     if (!arguments.takeOption ("--set", sets, true) || !arguments.takeOption ("--block", blockText)
         || !arguments.takeOption ("--latency", latencyMode) || !arguments.takeOption ("--state", stateIn)
         || !arguments.takeOption ("--preset", presetIn) || !arguments.takeOption ("--save-state", stateOut)
+        || !arguments.takeOption ("--sidechain", sidechainFile)
         || !arguments.takePositionals (files, 2, 2))
         return reportError (arguments.error());
 
@@ -74,9 +77,15 @@ int runRender (const std::vector<std::string>& words)
     if (!readWav (inFile, input, error))
         return reportError (error);
 
+    AudioFile sidechain;
+    if (sidechainFile && !readWav (juce::File::getCurrentWorkingDirectory().getChildFile (*sidechainFile), sidechain, error))
+        return reportError (error);
+    if (sidechainFile && (sidechain.samples.getNumChannels() > 2 || sidechain.sampleRate != input.sampleRate))
+        return reportError (*sidechainFile + " must be mono or stereo at " + std::to_string (static_cast<int> (input.sampleRate)) + " Hz");
+
     const int channels = input.samples.getNumChannels();
-    HostSimulator host (processor);
-    if (channels > 2 || !host.setMainChannels (channels))
+    const int sidechainChannels = sidechainFile ? sidechain.samples.getNumChannels() : 0;
+    if (channels > 2 || !HostSimulator::setLayout (processor, channels, sidechainChannels))
         return reportError (files[0] + " has " + std::to_string (channels) + " channels; mono or stereo only");
 
     if (stateIn && !restoreStateFile (processor, *stateIn, error))
@@ -90,7 +99,13 @@ int runRender (const std::vector<std::string>& words)
     options.blockSize = static_cast<int> (blockSize);
     options.realtime = realtime;
     options.trimLatency = !latencyMode || *latencyMode == "trim";
-    const auto result = host.render (input.samples, input.sampleRate, options);
+
+    std::vector<HostTrack> tracks (1);
+    tracks[0].processor = &processor;
+    tracks[0].input = &input.samples;
+    tracks[0].sidechain = sidechainFile ? &sidechain.samples : nullptr;
+    const int blocks = HostSimulator::render (tracks, input.sampleRate, options);
+    const auto& result = tracks[0];
 
     if (!writeWav (outFile, result.output, input.sampleRate, error))
         return reportError (error);
@@ -99,7 +114,7 @@ int runRender (const std::vector<std::string>& words)
 
     std::printf ("%s -> %s: %.0f Hz, %d ch, %d blocks of %d, %s, latency %d samples (%s), peak in %.1f dBFS, "
                  "out %.1f dBFS\n",
-                 files[0].c_str(), files[1].c_str(), input.sampleRate, channels, result.blocks, options.blockSize,
+                 files[0].c_str(), files[1].c_str(), input.sampleRate, channels, blocks, options.blockSize,
                  realtime ? "real time" : "offline", result.latency, options.trimLatency ? "trimmed" : "kept",
                  toDb (result.inputPeak), toDb (result.outputPeak));
     return 0;
