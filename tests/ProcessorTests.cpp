@@ -384,3 +384,26 @@ TEST (BadSamples, NonFiniteParameterValuesReadAsDefaults)
         ASSERT_TRUE (std::isfinite (block.getSample (0, i)));
     EXPECT_DOUBLE_EQ (harness.processor.bandSettings (0).frequency, 1000.0);
 }
+
+// With Make Room on and no source, the reported latency is the measured delay of an impulse once
+// the warm-up and its crossfade are over (3072 samples at 48 kHz without oversampling).
+TEST (Latency, MakeRoomLatencyIsTheMeasuredDelay)
+{
+    for (float oversample : { 0.0f, 1.0f })
+    {
+        ProcessorHarness harness;
+        harness.set ("mr_on", 1.0f);
+        harness.set ("oversample", oversample);
+        harness.prepare (48000.0, 512);
+        const int latency = harness.processor.getLatencySamples();
+        if (oversample == 0.0f)
+            EXPECT_EQ (latency, 2048 + 1024);
+
+        juce::AudioBuffer<float> impulse (2, 24576);
+        impulse.clear();
+        impulse.setSample (0, 16000, 1.0f);
+        impulse.setSample (1, 16000, 1.0f);
+        const auto output = harness.run (impulse, 512);
+        EXPECT_LE (std::abs (peakIndex (output, 0) - (16000 + latency)), oversample > 0.0f ? 1 : 0) << oversample;
+    }
+}
