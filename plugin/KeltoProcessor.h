@@ -170,6 +170,14 @@ public:
     int getSourceSyncStatus() const noexcept { return sourceSyncStatus.load(); }
     float getSourceSlackMs() const noexcept { return sourceSlackMs.load(); }
 
+    /** The session slot whose EQ the editor showed last (-1 for the own EQ), so that a reopened
+        editor's view starts on it. */
+    int getRememberedTarget() const noexcept { return rememberedTarget.load(); }
+    void setRememberedTarget (int slot) noexcept { rememberedTarget.store (slot); }
+
+    /** The engine's display values (dynamic gains, meters, the Make Room cut) for the editor. */
+    const dsp::EqEngine& getEngine() const noexcept { return engine; }
+
     /** Set by the editor while it is open: published as a flag on the link. */
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
@@ -256,6 +264,7 @@ private:
     std::atomic<int> sourceSyncStatus { 0 };
     std::atomic<float> sourceSlackMs { 0.0f };
     std::atomic<bool> editorOpen { false };
+    std::atomic<int> rememberedTarget { -1 };
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::vector<float> parameterValues;
     std::atomic<bool> makeRoomResetRequested { false };

@@ -1,0 +1,187 @@
+// The view with two real processors on one link, their timers running: the own view works on the
+// own processor, a remote view's edits reach the other processor and its changes come back, a new
+// view reopens the remembered track, closing that track returns the view to the own EQ, and which
+// other tracks the graph overlays in either overlay mode.
+#include "TestRegion.h"
+#include "link/EqView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace kelto;
+using namespace kelto::link;
+using zarvo::test::TestRegion;
+
+namespace
+{
+/** Runs the message loop (both processors' timers and the view's) until the condition holds, for at
+    most a generous bound. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
+}
+
+float plain (KeltoProcessor& processor, const char* id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+class EqViewSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (own.isLinked());
+        ASSERT_TRUE (other->isLinked());
+    }
+
+    TestRegion region;
+    KeltoProcessor own{region.bus()};
+    std::unique_ptr<KeltoProcessor> other = std::make_unique<KeltoProcessor> (region.bus());
+};
+} // namespace
+
+TEST_F (EqViewSessionTest, OwnViewWorksOnTheOwnProcessor)
+{
+    EqView view (own);
+    ASSERT_FALSE (view.isRemote());
+
+    view.setParam ("out_gain", -4.5f);
+    EXPECT_FLOAT_EQ (plain (own, "out_gain"), -4.5f);
+    EXPECT_FLOAT_EQ (view.getParam ("out_gain"), -4.5f);
+
+    const int band = view.addBand (0, 1000.0, 3.0, 2.0);
+    ASSERT_EQ (band, 0);
+    EXPECT_TRUE (isBandUsed (own.getParameterTree(), 0));
+    view.setSolo (0, true);
+    EXPECT_TRUE (own.getSoloFlag (0));
+    view.setSelectedBand (0);
+    EXPECT_EQ (own.getSelectedBand(), 0);
+    view.removeBand (0);
+    EXPECT_FALSE (view.isBandUsed (0));
+    EXPECT_FALSE (own.getSoloFlag (0));
+    EXPECT_EQ (own.getSelectedBand(), -1);
+
+    view.setMakeRoomSource (other->getLinkSlot());
+    EXPECT_EQ (own.getMakeRoomSource(), other->getTrackName());
+    EXPECT_EQ (view.trackName(), own.getTrackName());
+    EXPECT_FLOAT_EQ (plain (*other, "out_gain"), 0.0f) << "the other track is not touched";
+}
+
+TEST_F (EqViewSessionTest, RemoteEditsRoundTrip)
+{
+    EqView view (own);
+    view.setTarget (other->getLinkSlot());
+    ASSERT_TRUE (view.isRemote());
+
+    view.setParam ("out_gain", -6.0f);
+    view.setSolo (2, true);
+    view.setMakeRoomSource (own.getLinkSlot());
+    ASSERT_TRUE (runUntil ([&] { return plain (*other, "out_gain") == -6.0f && other->getSoloFlag (2); }));
+    EXPECT_TRUE (runUntil ([&] { return other->getMakeRoomSource() == own.getTrackName(); }));
+    EXPECT_FLOAT_EQ (plain (own, "out_gain"), 0.0f) << "the own EQ is not touched";
+
+    // A change made on the other track itself (automation, its own editor) comes back.
+    auto* gain = other->getParameterTree().getParameter ("out_gain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (3.0f));
+    EXPECT_TRUE (runUntil ([&] { return std::abs (view.getParam ("out_gain") - 3.0f) < 1e-3f; }));
+    EXPECT_FLOAT_EQ (plain (*other, "out_gain"), 3.0f) << "mirroring does not echo back";
+
+    view.commitUndoStep();
+    view.undo();
+    EXPECT_TRUE (runUntil ([&] { return other->canRedo(); }));
+}
+
+TEST_F (EqViewSessionTest, NewViewReopensTheRememberedTrack)
+{
+    {
+        EqView first (own);
+        first.setTarget (other->getLinkSlot());
+        ASSERT_TRUE (first.isRemote());
+    }
+    EqView second (own);
+    EXPECT_EQ (second.getTarget(), other->getLinkSlot());
+    EXPECT_TRUE (second.isSynced());
+}
+
+TEST_F (EqViewSessionTest, ClosingTheOtherTrackReturnsToTheOwnEq)
+{
+    EqView view (own);
+    int changes = 0;
+    view.onTargetChanged = [&] { ++changes; };
+    view.setTarget (other->getLinkSlot());
+    ASSERT_TRUE (view.isRemote());
+
+    other.reset();
+    EXPECT_TRUE (runUntil ([&] { return !view.isRemote(); }));
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (own.getRememberedTarget(), -1);
+}
+
+TEST_F (EqViewSessionTest, OverlayModes)
+{
+    KeltoProcessor third (region.bus()), fourth (region.bus());
+    const int a = other->getLinkSlot(), b = third.getLinkSlot(), c = fourth.getLinkSlot();
+    EqView view (own);
+    own.setOverlayOn (false);
+
+    // One view through a sequence of mode switches and toggles; each mode keeps its own choices.
+    enum Action
+    {
+        overlayOff,
+        overlayOn,
+        toggle
+    };
+    struct Step
+    {
+        Action action;
+        int slot;
+        std::vector<int> shown;
+    };
+    const Step steps[] = {
+        {overlayOff, -1, {}},  {toggle, a, {a}},           {toggle, b, {a, b}},
+        {toggle, a, {b}},      {overlayOn, -1, {a, b, c}}, {toggle, c, {a, b}},
+        {overlayOff, -1, {b}}, {overlayOn, -1, {a, b}},    {toggle, c, {a, b, c}},
+    };
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        const auto& step = steps[i];
+        if (step.action == toggle)
+            view.toggleTrackShown (step.slot);
+        else
+            own.setOverlayOn (step.action == overlayOn);
+
+        for (int slot : {a, b, c})
+        {
+            const bool expected = std::find (step.shown.begin(), step.shown.end(), slot) != step.shown.end();
+            EXPECT_EQ (view.isTrackShown (slot), expected) << "step " << i << ", slot " << slot;
+        }
+    }
+
+    // Never shown, whatever the mode or the toggles: no slot, the own one, and the one on screen.
+    for (bool on : {false, true})
+    {
+        own.setOverlayOn (on);
+        for (int slot : {-1, own.getLinkSlot(), a})
+            view.toggleTrackShown (slot);
+        view.setTarget (a);
+        ASSERT_TRUE (view.isRemote());
+        EXPECT_FALSE (view.isTrackShown (-1));
+        EXPECT_FALSE (view.isTrackShown (own.getLinkSlot()));
+        EXPECT_FALSE (view.isTrackShown (a));
+        EXPECT_TRUE (view.isTrackShown (b) || !on) << "the others still follow the mode";
+        view.setTarget (-1);
+    }
+}
