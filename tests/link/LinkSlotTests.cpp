@@ -116,18 +116,18 @@ TEST (LinkSlots, ClaimAndReleaseInJoinOrder)
 
 TEST (LinkSlots, ThirtyThirdInstanceRunsAloneUntilASlotGoesStale)
 {
+    // Heartbeat ages are taken just before the claim, so that a slow machine cannot age them.
     struct Case
     {
         const char* what;
-        std::int64_t heartbeat; // of slot 5
+        double secondsAgo; // of slot 5's heartbeat; negative is in the future
         bool takenOver;
     };
-    const auto now = linkClockMicros();
     const Case cases[] = {
-        {"heard from 2 s ago", secondsAgo (2.0), false},
-        {"silent for 3 s", secondsAgo (3.0), true},
-        {"a moment ahead (another process read the clock later)", now + 1000, false},
-        {"an hour ahead (garbage)", now + 3600 * std::int64_t{1000000}, true},
+        {"heard from 2 s ago", 2.0, false},
+        {"silent for 3 s", 3.0, true},
+        {"a moment ahead (another process read the clock later)", -0.001, false},
+        {"an hour ahead (garbage)", -3600.0, true},
     };
 
     for (const auto& c : cases)
@@ -149,7 +149,7 @@ TEST (LinkSlots, ThirtyThirdInstanceRunsAloneUntilASlotGoesStale)
         EXPECT_FALSE (extra.popCommand().has_value());
 
         const int oldNumber = region.slot (5).instanceNumber;
-        region.slot (5).heartbeat = static_cast<std::uint64_t> (c.heartbeat);
+        region.slot (5).heartbeat = static_cast<std::uint64_t> (secondsAgo (c.secondsAgo));
         EXPECT_EQ (extra.open (region.bus()), c.takenOver);
         if (!c.takenOver)
             continue;
