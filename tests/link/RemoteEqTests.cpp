@@ -360,9 +360,13 @@ TEST_F (RemoteEqTest, MirrorsStatusAndShowsStaleMetersAtFloor)
     EXPECT_DOUBLE_EQ (view.engineSampleRate(), 96000.0);
     EXPECT_DOUBLE_EQ (view.analyserSampleRate(), 48000.0);
 
-    region.slot (remote.getSlot()).status.publishedAt =
-        static_cast<std::uint64_t> (platform::linkClockMicros() - 500000);
+    // Stale, and with a source slot that no session has, as a broken writer could leave it.
+    auto& planted = region.slot (remote.getSlot()).status;
+    planted.publishedAt = static_cast<std::uint64_t> (platform::linkClockMicros() - 500000);
+    planted.sourceSlot = 77;
     tick();
+    EXPECT_EQ (view.makeRoomSourceSlot(), -1);
+    EXPECT_EQ (view.makeRoomSource(), "");
     for (int channel : {0, 1})
     {
         EXPECT_FLOAT_EQ (view.inputPeakDb (channel), -100.0f);
