@@ -292,15 +292,8 @@ int LinkMember::waitForFollowers (std::int64_t renderEndPosition) noexcept
         const auto now = platform::linkClockMicros();
         bool heldUp = false;
 
-        for (int other = 0; other < kSlotCount; ++other)
+        forEachFollower (now, [&] (int other, const SlotRecord& follower)
         {
-            if (other == slot || !bus->isSlotAlive (other, now))
-                continue;
-
-            const auto& follower = bus->slotRecord (other);
-            if (shared::load (follower.makeRoomSource) != slot)
-                continue;
-
             const auto position = shared::load (follower.readPosition);
             if (followerHoldsUp (position, renderEndPosition, other))
             {
@@ -310,7 +303,7 @@ int LinkMember::waitForFollowers (std::int64_t renderEndPosition) noexcept
                 rememberedReadPositions[static_cast<size_t> (other)] =
                     round == kWaitRounds - 1 ? position : kUnknownPosition;
             }
-        }
+        });
 
         if (!heldUp)
             return round;
@@ -408,21 +401,13 @@ int LinkMember::mirrorLatency() const noexcept
     if (!isActive())
         return 0;
 
-    const auto now = platform::linkClockMicros();
     int largest = 0;
-    for (int other = 0; other < kSlotCount; ++other)
+    forEachFollower (platform::linkClockMicros(), [&] (int, const SlotRecord& follower)
     {
-        if (other == slot || !bus->isSlotAlive (other, now))
-            continue;
-
-        const auto& follower = bus->slotRecord (other);
-        if (shared::load (follower.makeRoomSource) != slot)
-            continue;
-
         const int latency = shared::load (follower.ownLatency);
         if (latency > 0 && latency <= kLargestLatency)
             largest = std::max (largest, latency);
-    }
+    });
     return largest;
 }
 

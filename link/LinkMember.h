@@ -3,6 +3,7 @@
 #include "CaptureStream.h"
 #include "LinkBus.h"
 #include "LinkLayout.h"
+#include "SharedAtomics.h"
 #include "SpectrumPublisher.h"
 
 #include <juce_core/juce_core.h>
@@ -126,6 +127,16 @@ private:
     static std::uint64_t makeToken();
     SlotRecord& record() const noexcept { return bus->slotRecord (slot); }
     bool checkStillOwner() noexcept;
+
+    /** Calls visit (slot, record) for every other live slot that follows this one for Make Room. */
+    template <typename Visitor>
+    void forEachFollower (std::int64_t now, Visitor&& visit) const noexcept
+    {
+        for (int other = 0; other < kSlotCount; ++other)
+            if (other != slot && bus->isSlotAlive (other, now)
+                && shared::load (bus->slotRecord (other).makeRoomSource) == slot)
+                visit (other, bus->slotRecord (other));
+    }
     void writeSpectra (std::int64_t now) noexcept;
     void writeCaptureChunk (const float* samples, int numSamples, std::int64_t hostPosition,
                             std::int64_t linkClock) noexcept;
