@@ -137,9 +137,15 @@ void KeltoProcessor::updateReportedLatency()
     const int own = computeOwnLatency();
     latencyOwn.store (own);
 
+    // setLatencySamples tells the host through updateHostDisplay, which locks JUCE's listener list
+    // and, as VST3, restarts the component: message-thread work. The audio thread therefore only
+    // stores its own latency and this runs at prepare and on every housekeeping tick.
     const int reported = juce::jmax (own, mirrorLatency.load());
     if (reported != getLatencySamples())
-        setLatencySamples (reported); // tells the host through updateHostDisplay
+    {
+        latencyReported.store (reported);
+        setLatencySamples (reported);
+    }
 }
 
 void KeltoProcessor::prepareEngine()
@@ -152,7 +158,7 @@ void KeltoProcessor::applyOversamplingIndex()
     oversamplingIndex.store (pointers.oversamplingIndex());
     prepareEngine();
     oversamplers.reset();
-    updateReportedLatency();
+    latencyOwn.store (computeOwnLatency());
 }
 
 void KeltoProcessor::pushEngineSettings()
@@ -212,6 +218,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     }
 
     applyOversamplingIndex();
+    updateReportedLatency();
     pushEngineSettings();
 
     softBypass.prepare (sampleRate, pointers.isOn (bypass));
@@ -612,7 +619,7 @@ void KeltoProcessor::publishBlockStatus (int numSamples) noexcept
     }
     status.hostSampleRate = static_cast<float> (sampleRate);
     status.engineSampleRate = static_cast<float> (sampleRate * (1 << oversamplingIndex.load()));
-    status.reportedLatency = getLatencySamples();
+    status.reportedLatency = latencyReported.load();
     status.sourceSlot = sourceSlot.load();
     status.alignmentStatus = sourceSyncStatus.load();
     status.slackMs = sourceSlackMs.load();
@@ -827,7 +834,7 @@ diag::HostLogRecord KeltoProcessor::makeHostLogRecord (int numSamples, int bypas
     record.bypass = static_cast<std::uint8_t> (bypassState);
     record.makeRoom = pointers.isOn (mrOn) ? 1 : 0;
     record.oversampling = static_cast<std::uint8_t> (index);
-    record.reportedLatency = getLatencySamples();
+    record.reportedLatency = latencyReported.load();
     record.ownLatency = latencyOwn.load();
     record.mirrorLatency = mirrorLatency.load();
     record.engineLatency = juce::roundToInt (oversamplers.mainLatency (index)) + engine.getMakeRoomLatency() / (1 << index);

@@ -245,6 +245,7 @@ private:
     dsp::SoftBypass softBypass;
 
     std::atomic<int> latencyOwn { 0 };
+    std::atomic<int> latencyReported { 0 }; // getLatencySamples, readable from the audio thread
     std::atomic<int> mirrorLatency { 0 };
     bool leadMirror = true;
     std::int64_t blockSampleCounter = 0;

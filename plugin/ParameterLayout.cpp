@@ -39,6 +39,16 @@ juce::String formatValue (ValueTextKind kind, float value)
     return juce::String (value);
 }
 
+float parseValue (ValueTextKind kind, const juce::String& text)
+{
+    switch (kind)
+    {
+        case ValueTextKind::frequency: return valueText::parseFrequency (text);
+        case ValueTextKind::time: return valueText::parseTime (text);
+        default: return valueText::parseNumber (text);
+    }
+}
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec, const juce::String& id,
                                                            const juce::String& name)
 {
@@ -61,15 +71,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
                            ? logRange (spec.minimum, spec.maximum)
                            : juce::NormalisableRange<float> (spec.minimum, spec.maximum, 0.0f, 1.0f);
     const auto textKind = spec.text;
-    const bool isFrequency = textKind == ValueTextKind::frequency;
 
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withLabel (spec.label)
                           .withStringFromValueFunction ([textKind] (float value, int)
                                                         { return formatValue (textKind, value); })
                           .withValueFromStringFunction (
-                              [isFrequency] (const juce::String& text)
-                              { return isFrequency ? valueText::parseFrequency (text) : valueText::parseNumber (text); });
+                              [textKind] (const juce::String& text) { return parseValue (textKind, text); });
 
     return std::make_unique<juce::AudioParameterFloat> (parameterId, name, range, spec.defaultValue, attributes);
 }
@@ -149,19 +157,40 @@ const std::array<ParameterSpec, kNumGlobalParameters>& globalParameterSpecs()
     return specs;
 }
 
+namespace
+{
+float logFromNormalised (float start, float end, float normalised) { return start * std::pow (end / start, normalised); }
+
+// States store plain values, and a float normalised value is coarser than a float plain value on
+// a logarithmic scale: the nearest inverse can land a few ulps off. Of the normalised values
+// around the accurate inverse, this picks one that maps back to exactly the same plain value when
+// there is one, so a restored state holds what was saved and saves back to the same bytes.
+float logToNormalised (float start, float end, float value)
+{
+    // Values from outside (a host, a state file, typed text) may lie beyond the range or not be
+    // numbers at all; they map to the nearest end instead of to NaN.
+    const float limited = value > start ? std::min (value, end) : start;
+    const auto accurate = std::log (static_cast<double> (limited) / start) / std::log (static_cast<double> (end) / start);
+    const float estimate = juce::jlimit (0.0f, 1.0f, static_cast<float> (accurate));
+
+    float below = estimate, above = estimate;
+    for (int step = 0; step < 16; ++step)
+    {
+        if (logFromNormalised (start, end, above) == limited)
+            return above;
+        if (logFromNormalised (start, end, below) == limited)
+            return below;
+        above = std::nextafter (above, 1.0f);
+        below = std::nextafter (below, 0.0f);
+    }
+    return estimate;
+}
+} // namespace
+
 juce::NormalisableRange<float> logRange (float minimum, float maximum)
 {
-    return juce::NormalisableRange<float> (
-        minimum, maximum,
-        [] (float start, float end, float normalised) { return start * std::pow (end / start, normalised); },
-        // Values from outside (a host, a state file, typed text) may lie beyond the range or not be
-        // numbers at all; they map to the nearest end instead of to NaN.
-        [] (float start, float end, float value)
-        {
-            const float limited = value > start ? std::min (value, end) : start;
-            return std::log (limited / start) / std::log (end / start);
-        },
-        [] (float, float, float value) { return value; });
+    return juce::NormalisableRange<float> (minimum, maximum, logFromNormalised, logToNormalised,
+                                           [] (float, float, float value) { return value; });
 }
 
 juce::String bandParameterId (int band, const juce::String& suffix)

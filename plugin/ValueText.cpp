@@ -38,7 +38,8 @@ juce::String signedDecibels (float db)
     return (db > 0.05f ? "+" : "") + fixed (shown, 1) + " dB";
 }
 
-juce::String plainDecibels (float db) { return fixed (db, 1) + " dB"; }
+// Values that round to zero show as "0.0", never "-0.0", which would not read back as itself.
+juce::String plainDecibels (float db) { return fixed (std::abs (db) < 0.05f ? 0.0 : static_cast<double> (db), 1) + " dB"; }
 
 juce::String q (float value)
 {
@@ -75,5 +76,14 @@ float parseFrequency (const juce::String& text)
 float parseNumber (const juce::String& text)
 {
     return static_cast<float> (text.retainCharacters ("-0123456789.").getDoubleValue());
+}
+
+float parseTime (const juce::String& text)
+{
+    // Times from one second up show in seconds ("1.50 s"), so a trailing "s" without "m" is
+    // seconds; anything else is milliseconds.
+    const auto trimmed = text.trim();
+    const bool seconds = trimmed.endsWith ("s") && !trimmed.endsWith ("ms");
+    return parseNumber (text) * (seconds ? 1000.0f : 1.0f);
 }
 } // namespace kelto::valueText

@@ -20,5 +20,9 @@ float parseFrequency (const juce::String& text);
 
 /** Digits, points and minus signs only ("-3.5 dB" is −3.5). */
 float parseNumber (const juce::String& text);
+
+/** As parseNumber, in milliseconds, except that a text ending in "s" but not "ms" is in seconds
+    ("1.50 s" is 1500). */
+float parseTime (const juce::String& text);
 } // namespace valueText
 } // namespace kelto

@@ -135,7 +135,8 @@ TEST (ValueText, FormatsAtTheBorders)
         { valueText::signedDecibels, 0.04f, "0.0 dB" }, { valueText::signedDecibels, 0.2f, "+0.2 dB" },
         { valueText::signedDecibels, -0.04f, "0.0 dB" }, { valueText::signedDecibels, 3.0f, "+3.0 dB" },
         { valueText::signedDecibels, -3.5f, "-3.5 dB" }, { valueText::plainDecibels, -30.0f, "-30.0 dB" },
-        { valueText::plainDecibels, 8.0f, "8.0 dB" },   { valueText::q, 0.7071f, "0.707" },
+        { valueText::plainDecibels, 8.0f, "8.0 dB" },   { valueText::plainDecibels, -0.04f, "0.0 dB" },
+        { valueText::q, 0.7071f, "0.707" },
         { valueText::q, 2.6f, "2.60" },                 { valueText::q, 10.0f, "10.0" },
         { valueText::q, 12.0f, "12.0" },                { valueText::time, 1500.0f, "1.50 s" },
         { valueText::time, 120.0f, "120 ms" },          { valueText::time, 10.0f, "10.0 ms" },
@@ -167,6 +168,10 @@ TEST (ValueText, ParsesTypedTextThroughTheParameters)
         { "gain_scale", "50 %", 50.0f },
         { "b0_dynatk", "0.5 ms", 0.5f },
         { "mr_sense", "-12", -12.0f },
+        { "b0_dynrel", "1.50 s", 1500.0f }, // times read back as they are shown
+        { "b0_dynrel", "1500", 1500.0f },
+        { "mr_release", " 2 s ", 2000.0f },
+        { "mr_attack", "8.00 ms", 8.0f },
     };
 
     KeltoProcessor processor;

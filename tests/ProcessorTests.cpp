@@ -147,7 +147,9 @@ TEST_P (Latency, ReportedEqualsMeasuredDelay)
 
 INSTANTIATE_TEST_SUITE_P (EveryFactor, Latency, testing::Values (0, 1, 2));
 
-TEST (Latency, OversamplingChangeIsReportedOnTheSameBlock)
+// The block that switches oversampling already runs with the new latency; the host hears of it
+// from the message thread at the next housekeeping tick, never from the audio thread.
+TEST (Latency, OversamplingChangeIsReportedAtTheNextTick)
 {
     ProcessorHarness harness;
     harness.prepare (48000.0, 512);
@@ -160,11 +162,16 @@ TEST (Latency, OversamplingChangeIsReportedOnTheSameBlock)
     harness.process (block);
 
     EXPECT_EQ (harness.processor.getOversamplingIndex(), 1);
-    EXPECT_GT (harness.processor.getLatencySamples(), 0);
+    EXPECT_GT (harness.processor.getLatencyOwn(), 0);
+    EXPECT_EQ (harness.latencyNotifications, 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.getLatencyOwn());
     EXPECT_EQ (harness.latencyNotifications, 1);
 
     harness.set ("oversample", 0.0f);
     harness.process (block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
     EXPECT_EQ (harness.processor.getLatencySamples(), 0);
     EXPECT_EQ (harness.latencyNotifications, 2);
 }
