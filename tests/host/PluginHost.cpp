@@ -1,8 +1,12 @@
 // Loads a built plug-in binary the way a DAW does (JUCE's own VST2, VST3 and LV2 hosting), checks
-// its identity and parameters, processes audio through it and tears it down. Exit status 0 when
-// everything holds; otherwise one line saying what failed and status 1.
+// its identity and parameters, processes audio through it and tears it down. While processing it
+// counts the heap allocations and mutex acquisitions the plug-in's code makes on the audio thread;
+// any allocation there is a failure. Exit status 0 when everything holds; otherwise one line
+// saying what failed and status 1.
 //
 // usage: plugin-host VST|VST3|LV2 PATH
+#include "AudioThreadAudit.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -29,7 +33,7 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 }
 
 // A 1 kHz sine on both channels, a whole number of blocks long.
-bool processesAudio (juce::AudioPluginInstance& plugin, int& failures)
+bool processesAudio (juce::AudioPluginInstance& plugin, AudioThreadAudit& audit, int& failures)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
@@ -53,7 +57,9 @@ bool processesAudio (juce::AudioPluginInstance& plugin, int& failures)
             buffer.setSample (1, i, sample);
         }
 
+        audit.arm();
         plugin.processBlock (buffer, midi);
+        audit.disarm();
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
@@ -117,11 +123,24 @@ int main (int argc, char** argv)
     if (!hasOutputGain)
         return fail ("no \"Output Gain\" parameter where expected");
 
+    AudioThreadAudit audit (path);
+    if (!audit.foundPlugin())
+        return fail ("cannot find the plug-in's code in the process");
+
     int nonFinite = 0;
-    if (!processesAudio (*plugin, nonFinite))
+    if (!processesAudio (*plugin, audit, nonFinite))
         return fail ("audio did not come through");
     if (nonFinite > 0)
         return fail (juce::String (nonFinite) + " output samples are not finite");
+
+    // The plug-in's own code on the audio thread: allocations must be zero. Locks are reported:
+    // JUCE's wrappers take the processor's callback lock around every block by design.
+    const auto counts = audit.counts();
+    std::printf ("plugin-host: %s audio thread over 40 blocks: plug-in %zu allocations, %zu locks; host %zu allocations, %zu locks\n",
+                 formatName.toRawUTF8(), counts.pluginAllocations, counts.pluginLocks, counts.hostAllocations,
+                 counts.hostLocks);
+    if (counts.pluginAllocations > 0)
+        return fail (juce::String (static_cast<int> (counts.pluginAllocations)) + " allocations on the audio thread");
 
     // State round trip through the wrapper.
     juce::MemoryBlock state;
