@@ -1,11 +1,14 @@
 // A second process for the link tests: joins the region named on the command line as track NAME,
 // publishes parameters, a 1 kHz sine and its capture like a playing instance, tells the instance
-// called "alpha" what it read of it, and leaves when asked.
+// called "alpha" what it read of it, and leaves when asked. Asked to stall, it opens a write of its
+// spectra, status and parameters and never finishes it, as a process killed mid-write leaves them.
 //
 //   link-peer REGION NAME      exit status 0: asked to quit; 2: no slot; 3: nobody asked in time
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
+#include "platform/SharedMemory.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -15,6 +18,7 @@ namespace
 {
 constexpr int kQuit = 2000;
 constexpr int kReport = 2001;
+constexpr int kStall = 2002;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
@@ -39,6 +43,22 @@ bool reportToAlpha (LinkMember& member)
         return parameters.count > 0 && bus.pushCommand (info.slot, report);
     }
     return false;
+}
+/** Leaves the three sequenced blocks of the slot odd, "being written", and stops publishing. */
+[[noreturn]] void stallMidWrite (const std::string& region, int slot)
+{
+    kelto::platform::SharedMemory raw;
+    if (raw.open (region, kRegionSize) == kelto::platform::SharedMemory::Outcome::opened)
+    {
+        auto& record = *reinterpret_cast<SlotRecord*> (static_cast<std::uint8_t*> (raw.data()) + kHeaderSize
+                                                       + static_cast<std::size_t> (slot) * kSlotSize);
+        record.spectraSequence |= 1;
+        record.statusSequence |= 1;
+        record.parameterSequence |= 1;
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+    }
+    for (;;)
+        std::this_thread::sleep_for (std::chrono::seconds (1));
 }
 } // namespace
 
@@ -76,8 +96,12 @@ int main (int argc, char** argv)
 
         reported = reported || reportToAlpha (member);
         while (auto command = member.popCommand())
+        {
             if (command->code == kQuit)
                 return 0;
+            if (command->code == kStall)
+                stallMidWrite (argv[1], member.getSlot());
+        }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
