@@ -80,7 +80,7 @@ int CaptureStream::copySamples (std::int64_t start, int count, std::int64_t writ
         return 0;
 
     for (std::int64_t p = first; p < end; ++p)
-        out[p - start] = slot->captureRing[static_cast<std::uint64_t> (p) % kCaptureRingSize];
+        out[p - start] = shared::loadFloat (slot->captureRing[static_cast<std::uint64_t> (p) % kCaptureRingSize]);
     return static_cast<int> (end - first);
 }
 } // namespace kelto::link

@@ -314,26 +314,20 @@ void LinkBus::initialiseSlot (SlotRecord& slot, std::int64_t now) noexcept
     shared::store (slot.ownLatency, 0);
     shared::store (slot.readPosition, kUnknownPosition);
     shared::store (slot.instanceNumber, shared::fetchAdd (header().nextInstanceNumber, 1));
-    std::memset (slot.name, 0, sizeof (slot.name));
-    shared::store (slot.nameSequence, 0);
+    // A slot taken over may still be read by others: every block goes through its sequence.
+    const char noName[kNameBytes] = {};
+    sequence::write (slot.nameSequence, slot.name, noName);
 
-    sequence::writeGuarded (
-        slot.spectraSequence,
-        [&]
-        {
-            std::memset (&slot.spectra, 0, sizeof (slot.spectra));
-            std::fill (std::begin (slot.spectra.pre), std::end (slot.spectra.pre), kSilentLevel);
-            std::fill (std::begin (slot.spectra.post), std::end (slot.spectra.post), kSilentLevel);
-            std::fill (std::begin (slot.spectra.sidechain), std::end (slot.spectra.sidechain), kSilentLevel);
-        });
-    sequence::writeGuarded (slot.statusSequence,
-                            [&]
-                            {
-                                std::memset (&slot.status, 0, sizeof (slot.status));
-                                slot.status.sourceSlot = -1;
-                            });
-    sequence::writeGuarded (slot.parameterSequence,
-                            [&] { std::memset (&slot.parameters, 0, sizeof (slot.parameters)); });
+    SpectraBlock silence {};
+    std::fill (std::begin (silence.pre), std::end (silence.pre), kSilentLevel);
+    std::fill (std::begin (silence.post), std::end (silence.post), kSilentLevel);
+    std::fill (std::begin (silence.sidechain), std::end (silence.sidechain), kSilentLevel);
+    sequence::write (slot.spectraSequence, slot.spectra, silence);
+
+    StatusBlock neutral {};
+    neutral.sourceSlot = -1;
+    sequence::write (slot.statusSequence, slot.status, neutral);
+    sequence::write (slot.parameterSequence, slot.parameters, ParameterBlock {});
 
     for (int j = 0; j < kCommandCells; ++j)
         shared::store (slot.commands[j].sequence, j);

@@ -185,25 +185,20 @@ void LinkMember::writeSpectra (std::int64_t now) noexcept
     if (publication > static_cast<std::uint32_t> (std::numeric_limits<std::int32_t>::max()))
         publication = 1;
 
-    sequence::writeGuarded (r.spectraSequence,
-                            [&]
-                            {
-                                auto& block = r.spectra;
-                                block.publishedAt = static_cast<std::uint64_t> (now);
-                                block.publication = static_cast<std::int32_t> (publication);
-                                block.sampleRate = static_cast<float> (publisher->getSampleRate());
-                                block.sidechainPresent = publisher->hasSpectrum (kSidechainStream) ? 1 : 0;
-                                std::memset (block.reserved, 0, sizeof (block.reserved));
-                                std::memset (block.tail, 0, sizeof (block.tail));
-                                const auto copyLevels = [&] (int stream, float* target)
-                                {
-                                    const auto& levels = publisher->spectrum (stream);
-                                    std::copy (levels.begin(), levels.end(), target);
-                                };
-                                copyLevels (kPreStream, block.pre);
-                                copyLevels (kPostStream, block.post);
-                                copyLevels (kSidechainStream, block.sidechain);
-                            });
+    SpectraBlock block {};
+    block.publishedAt = static_cast<std::uint64_t> (now);
+    block.publication = static_cast<std::int32_t> (publication);
+    block.sampleRate = static_cast<float> (publisher->getSampleRate());
+    block.sidechainPresent = publisher->hasSpectrum (kSidechainStream) ? 1 : 0;
+    const auto copyLevels = [&] (int stream, float* target)
+    {
+        const auto& levels = publisher->spectrum (stream);
+        std::copy (levels.begin(), levels.end(), target);
+    };
+    copyLevels (kPreStream, block.pre);
+    copyLevels (kPostStream, block.post);
+    copyLevels (kSidechainStream, block.sidechain);
+    sequence::write (r.spectraSequence, r.spectra, block);
 }
 
 void LinkMember::publishStatus (const StatusBlock& status) noexcept
@@ -213,12 +208,9 @@ void LinkMember::publishStatus (const StatusBlock& status) noexcept
 
     auto& r = record();
     const auto now = platform::linkClockMicros();
-    sequence::writeGuarded (r.statusSequence,
-                            [&]
-                            {
-                                std::memcpy (&r.status, &status, sizeof (StatusBlock));
-                                r.status.publishedAt = static_cast<std::uint64_t> (now);
-                            });
+    auto block = status;
+    block.publishedAt = static_cast<std::uint64_t> (now);
+    sequence::write (r.statusSequence, r.status, block);
 }
 
 void LinkMember::publishCapture (const float* samples, int numSamples, std::int64_t hostPosition,
@@ -245,8 +237,8 @@ void LinkMember::writeCaptureChunk (const float* samples, int numSamples, std::i
     auto& r = record();
     const auto start = captureWritten;
     for (int k = 0; k < numSamples; ++k)
-        r.captureRing[(start + static_cast<std::uint64_t> (k)) % kCaptureRingSize] =
-            samples != nullptr ? samples[k] : 0.0f;
+        shared::storeFloat (r.captureRing[(start + static_cast<std::uint64_t> (k)) % kCaptureRingSize],
+                            samples != nullptr ? samples[k] : 0.0f);
 
     auto& entry = r.captureRecords[captureBlocks % kCaptureRecords];
     shared::store (entry.writePosition, start);
@@ -386,14 +378,11 @@ void LinkMember::publishParameters (int count, std::uint32_t layoutHash, const f
         return;
 
     const int n = values != nullptr ? std::clamp (count, 0, kMaxParameters) : 0;
-    auto& block = record().parameters;
-    sequence::writeGuarded (record().parameterSequence,
-                            [&]
-                            {
-                                block.count = n;
-                                block.layoutHash = layoutHash;
-                                std::copy (values, values + n, block.values);
-                            });
+    ParameterBlock block {};
+    block.count = n;
+    block.layoutHash = layoutHash;
+    std::copy (values, values + n, block.values);
+    sequence::write (record().parameterSequence, record().parameters, block);
 }
 
 int LinkMember::mirrorLatency() const noexcept

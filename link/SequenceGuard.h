@@ -7,7 +7,6 @@
 #include "SharedAtomics.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace kelto::link::sequence
@@ -30,7 +29,7 @@ template <typename WriteData> void writeGuarded (std::int32_t& counter, WriteDat
 template <typename Block> void write (std::int32_t& counter, Block& target, const Block& source) noexcept
 {
     static_assert (std::is_trivially_copyable_v<Block>);
-    writeGuarded (counter, [&] { std::memcpy (&target, &source, sizeof (Block)); });
+    writeGuarded (counter, [&] { shared::copy (&target, &source, sizeof (Block)); });
 }
 
 /** Copies the block, trying up to kReadAttempts times. True when the copy is untorn; otherwise copy
@@ -44,7 +43,7 @@ template <typename Block> bool read (const std::int32_t& counter, const Block& s
         if ((before & 1) != 0)
             continue;
 
-        std::memcpy (&copy, &source, sizeof (Block));
+        shared::copy (&copy, &source, sizeof (Block));
         shared::fullFence();
         if (shared::load (counter) == before)
             return true;

@@ -4,6 +4,7 @@
 // several processes, so its fields are ordinary integers reached through the compiler's atomic
 // built-ins (lock-free for 32- and 64-bit words on this platform, signed arithmetic wrapping).
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -60,5 +61,53 @@ template <typename T> T exchange (T& field, T value) noexcept
 inline void fullFence() noexcept
 {
     __atomic_thread_fence (__ATOMIC_SEQ_CST);
+}
+
+namespace detail
+{
+template <typename Word> void copyAs (unsigned char* out, const unsigned char* in, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto word = __atomic_load_n (reinterpret_cast<const Word*> (in) + i, __ATOMIC_RELAXED);
+        __atomic_store_n (reinterpret_cast<Word*> (out) + i, word, __ATOMIC_RELAXED);
+    }
+}
+} // namespace detail
+
+/** Copies bytes to or from the region as relaxed atomic words: the widest that both addresses are
+    aligned for. A block a writer is changing meanwhile then comes out torn, which its sequence
+    counter reveals, instead of being a data race. */
+inline void copy (void* target, const void* source, std::size_t bytes) noexcept
+{
+    auto* out = static_cast<unsigned char*> (target);
+    const auto* in = static_cast<const unsigned char*> (source);
+    const auto alignment = reinterpret_cast<std::uintptr_t> (out) | reinterpret_cast<std::uintptr_t> (in);
+
+    std::size_t done = 0;
+    if ((alignment & 7u) == 0)
+    {
+        done = bytes / 8 * 8;
+        detail::copyAs<std::uint64_t> (out, in, bytes / 8);
+    }
+    else if ((alignment & 3u) == 0)
+    {
+        done = bytes / 4 * 4;
+        detail::copyAs<std::uint32_t> (out, in, bytes / 4);
+    }
+    detail::copyAs<unsigned char> (out + done, in + done, bytes - done);
+}
+
+/** One float of the region, as a relaxed atomic word. */
+inline float loadFloat (const float& field) noexcept
+{
+    float value;
+    __atomic_load (&field, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+inline void storeFloat (float& field, float value) noexcept
+{
+    __atomic_store (&field, &value, __ATOMIC_RELAXED);
 }
 } // namespace kelto::link::shared

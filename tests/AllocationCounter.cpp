@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <new>
 
-// Counts at the lowest level available: the C allocator (JUCE's HeapBlock uses it directly) when
-// this binary may replace it, operator new when a sanitizer owns malloc.
-#if defined(__SANITIZE_ADDRESS__)
- #define ZARVO_COUNT_IN_OPERATOR_NEW 1
-#else
- #define ZARVO_COUNT_IN_OPERATOR_NEW 0
+// Counts at the lowest level available: the C allocator, replaced in this binary (JUCE's HeapBlock
+// calls it directly, and the C++ runtime's operator new ends in it). Where a sanitizer owns the
+// allocator, replacing it is not possible; its allocation hook sees every malloc and new instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define ZARVO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define ZARVO_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+#ifndef ZARVO_SANITIZER_ALLOCATOR
+ #define ZARVO_SANITIZER_ALLOCATOR 0
 #endif
 
 namespace
@@ -23,7 +29,18 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if !ZARVO_COUNT_IN_OPERATOR_NEW
+#if ZARVO_SANITIZER_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onRelease (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+#else
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -70,57 +87,6 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 }
 }
 #endif
-
-namespace
-{
-void* allocate (std::size_t size)
-{
-    if (ZARVO_COUNT_IN_OPERATOR_NEW)
-        noteAllocation();
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (ZARVO_COUNT_IN_OPERATOR_NEW)
-        noteAllocation();
-
-    void* p = nullptr;
-    if (posix_memalign (&p, static_cast<std::size_t> (alignment), size == 0 ? 1 : size) == 0)
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateNoThrow (std::size_t size) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateNoThrow (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 namespace zarvo::test
 {

@@ -191,6 +191,12 @@ struct Layout
 
 using MatrixCase = std::tuple<double, Blocks, Layout>;
 
+const char* blockNames[] = { "Block1", "Block17", "Block64", "Block512", "Block4096", "RandomBlocks", "BlocksLargerThanPrepared" };
+
+// Test names and CTest's list show these instead of their bytes.
+void PrintTo (Blocks blocks, std::ostream* out) { *out << blockNames[static_cast<int> (blocks)]; }
+void PrintTo (const Layout& layout, std::ostream* out) { *out << layout.name; }
+
 struct BlockPlan
 {
     int prepared;
@@ -228,7 +234,6 @@ BlockPlan planBlocks (Blocks pattern, double rate, std::mt19937& random)
 
 std::string caseName (const testing::TestParamInfo<MatrixCase>& info)
 {
-    static const char* blockNames[] = { "Block1", "Block17", "Block64", "Block512", "Block4096", "RandomBlocks", "BlocksLargerThanPrepared" };
     const auto& [rate, blocks, layout] = info.param;
     return std::to_string (static_cast<int> (rate)) + "Hz_" + blockNames[static_cast<int> (blocks)] + "_" + layout.name;
 }
@@ -272,16 +277,18 @@ TEST_P (ProcessingMatrix, NoAllocationLockOrBadSampleWhileEverythingChanges)
     harness.prepare (rate, plan.prepared);
 
     const int channels = harness.totalChannels();
+    const int mainChannels = layout.main; // structured bindings cannot be captured in C++17
     juce::AudioBuffer<float> storage (channels, largest);
     const auto parameters = rangedParameters (processor);
 
     std::atomic<bool> audioDone { false };
     AudioThreadRecord record;
+    const auto hostSeed = random(), editorSeed = random();
 
     // The audio thread: host automation of one random parameter every 32 samples, then the block.
     std::thread audio ([&]
     {
-        std::mt19937 hostRandom (random());
+        std::mt19937 hostRandom (hostSeed);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         std::uniform_int_distribution<size_t> anyParameter (0, parameters.size() - 1);
         std::normal_distribution<float> noise (0.0f, 0.15f);
@@ -293,7 +300,7 @@ TEST_P (ProcessingMatrix, NoAllocationLockOrBadSampleWhileEverythingChanges)
         {
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < size; ++i)
-                    storage.setSample (c, i, noise (hostRandom) + (c < layout.main ? 0.4f * static_cast<float> (std::sin (phase + 0.01 * i)) : 0.0f));
+                    storage.setSample (c, i, noise (hostRandom) + (c < mainChannels ? 0.4f * static_cast<float> (std::sin (phase + 0.01 * i)) : 0.0f));
             phase += 0.01 * size;
 
             for (sinceChange += size; sinceChange >= 32; sinceChange -= 32)
@@ -310,7 +317,7 @@ TEST_P (ProcessingMatrix, NoAllocationLockOrBadSampleWhileEverythingChanges)
             harness.playHead.position += size;
             ++record.blocks;
 
-            for (int c = 0; c < layout.main; ++c)
+            for (int c = 0; c < mainChannels; ++c)
                 for (int i = 0; i < size; ++i)
                 {
                     const float x = block.getSample (c, i);
@@ -323,7 +330,7 @@ TEST_P (ProcessingMatrix, NoAllocationLockOrBadSampleWhileEverythingChanges)
 
     // The message thread meanwhile: the editor moves parameters, the host saves and restores
     // state, and the housekeeping timer runs.
-    std::mt19937 editorRandom (random());
+    std::mt19937 editorRandom (editorSeed);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     std::uniform_int_distribution<size_t> anyParameter (0, parameters.size() - 1);
     juce::MemoryBlock saved;
