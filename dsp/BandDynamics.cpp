@@ -38,6 +38,8 @@ double detectorSample (ChannelMode mode, const double* frame, bool stereo) noexc
         return stereo ? (left + right) / 2.0 : left;
     case ChannelMode::side:
         return stereo ? (left - right) / 2.0 : 0.0;
+    case ChannelMode::stereo:
+    case ChannelMode::left:
     default:
         return left;
     }

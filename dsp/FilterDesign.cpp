@@ -282,6 +282,7 @@ BiquadCascade designListenFilter (const FilterSpec& spec, double sampleRate, dou
     case FilterType::bandPass:
         cascade.append (bandPass (w, std::clamp (spec.q, qMin, qMax)));
         break;
+    case FilterType::tilt:
     default:
         break; // a Tilt acts on the whole spectrum: listen to all of it
     }

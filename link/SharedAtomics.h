@@ -12,7 +12,7 @@ namespace kelto::link::shared
 {
 template <typename T>
 inline constexpr bool kIsWord = std::is_integral_v<T> && (sizeof (T) == 4 || sizeof (T) == 8) &&
-                                __atomic_always_lock_free (sizeof (T), 0);
+                                __atomic_always_lock_free (sizeof (T), nullptr);
 
 template <typename T> T load (const T& field) noexcept
 {

@@ -45,8 +45,13 @@ float parseValue (ValueTextKind kind, const juce::String& text)
     {
         case ValueTextKind::frequency: return valueText::parseFrequency (text);
         case ValueTextKind::time: return valueText::parseTime (text);
-        default: return valueText::parseNumber (text);
+        case ValueTextKind::signedDecibels:
+        case ValueTextKind::plainDecibels:
+        case ValueTextKind::q:
+        case ValueTextKind::percent:
+        case ValueTextKind::none: break;
     }
+    return valueText::parseNumber (text);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec, const juce::String& id,
