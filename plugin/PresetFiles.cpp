@@ -67,7 +67,8 @@ juce::ValueTree read (const juce::File& file)
     if (!file.existsAsFile())
         return {};
 
-    const auto xml = juce::parseXML (file);
+    // As text, so that the parser has no file to resolve other files against.
+    const auto xml = stateEncoding::parseText (file.loadFileAsString());
     if (xml == nullptr || !stateEncoding::isStateXml (*xml))
         return {};
 

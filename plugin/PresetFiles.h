@@ -29,7 +29,8 @@ juce::File fileFor (const juce::String& name);
 bool write (const juce::ValueTree& state, const juce::File& file);
 
 /** The state tree of a preset file, or an invalid tree when the file is missing, unreadable, not
-    XML or holds another root. The tree's type is always "KeltoState". */
+    usable XML (see stateEncoding::parseText) or holds another root. The tree's type is always
+    "KeltoState". */
 juce::ValueTree read (const juce::File& file);
 
 /** The name a preset file shows when it does not carry one: the file name without extension. */

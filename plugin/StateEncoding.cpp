@@ -1,9 +1,11 @@
 #include "StateEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace kelto::stateEncoding
 {
@@ -28,7 +30,59 @@ bool isFiniteNumber (const juce::var& value)
     const double number = std::strtod (text.toRawUTF8(), &end);
     return errno == 0 && end != nullptr && *end == '\0' && std::isfinite (number);
 }
+
+// Every element starts with '<' followed by neither '/', '!' nor '?'; counting those anywhere in
+// the text (in values and comments too) bounds the elements, and so the parser's nesting, from above.
+bool hasTooManyElements (const char* text) noexcept
+{
+    int count = 0;
+    for (auto* c = text; *c != 0; ++c)
+        if (c[0] == '<' && c[1] != '/' && c[1] != '!' && c[1] != '?' && ++count > kMaxElements)
+            return true;
+    return false;
+}
+
+// XML forbids an attribute twice in one element, but JUCE's parser keeps both and the tree made from
+// them holds the name twice: lookups see the first, while writing the tree back keeps the last.
+bool repeatsAnAttribute (const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+    std::vector<juce::String> names;
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+
+        names.clear();
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            names.push_back (element->getAttributeName (i));
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+    return false;
+}
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    // JUCE's parser expands a document type's entities without limit (an entity that names itself
+    // recurses until the stack runs out) and, for a file, reads SYSTEM entities from any other file.
+    // Inside an element it loops for ever on a processing instruction followed by text.
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (body.contains ("<?") || body.contains ("<!DOCTYPE") || hasTooManyElements (body.toRawUTF8()))
+        return nullptr;
+
+    auto xml = juce::parseXML (text);
+    if (xml != nullptr && repeatsAnAttribute (*xml))
+        return nullptr;
+    return xml;
+}
 
 std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes)
 {
@@ -43,8 +97,13 @@ std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes)
     if (length <= 0)
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, juce::jmin (length, sizeInBytes - 8));
-    return juce::parseXML (text);
+    // JUCE's strings assume valid UTF-8: its decoder and the XML parser step over a broken sequence
+    // by its lead byte alone and would read past the end of the text. Such a text is damage.
+    const int textBytes = juce::jmin (length, sizeInBytes - 8);
+    if (!juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return nullptr;
+
+    return parseText (juce::String::fromUTF8 (bytes + 8, textBytes));
 }
 
 bool isStateXml (const juce::XmlElement& xml) { return xml.getTagName().equalsIgnoreCase (kStateType); }

@@ -12,8 +12,19 @@ namespace stateEncoding
 {
 inline constexpr const char* kStateType = "KeltoState";
 
+/** The most elements a state text may hold: a state has one per parameter and the root, and the
+    link carries at most 512 parameters. JUCE's parser recurses once per nesting level, and a few
+    thousand levels are enough to overflow a thread's stack. */
+inline constexpr int kMaxElements = 1024;
+
+/** The XML of a state's text (a host state's or a preset file's), or null when the text is not
+    well-formed XML (an element repeating an attribute included) or holds what the state's writer
+    never writes and JUCE's parser cannot be trusted with: more than kMaxElements elements, a
+    document type declaration or a processing instruction after the XML declaration. */
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
 /** The XML of a host state blob, or null when the blob is too short, carries another magic or a
-    non-positive length, or its text is not XML. */
+    non-positive length, or its text is not valid UTF-8 or not usable XML (see parseText). */
 std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes);
 
 /** True when the XML's root is a state tree (the tag compared ignoring case). */

@@ -139,7 +139,18 @@ TEST_F (Presets, BadFilesAreRefusedWithoutChange)
     dir.getChildFile ("cut.kelto").replaceWithText ("<KeltoState><PARAM id=\"out_gain\" val");
     dir.getChildFile ("empty.kelto").replaceWithText ("");
 
-    for (const char* name : { "text.kelto", "other.kelto", "cut.kelto", "empty.kelto", "missing.kelto" })
+    // What JUCE's parser cannot be trusted with: a document type (here pulling another file's text
+    // into the preset's name), a processing instruction in the content (it loops for ever) and
+    // nesting deep enough to exhaust the stack.
+    dir.getChildFile ("elsewhere.txt").replaceWithText ("<!ENTITY x \"text of another file\">");
+    dir.getChildFile ("doctype.kelto").replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE KeltoState SYSTEM "
+                                                        "\"elsewhere.txt\"><KeltoState presetName=\"&x;\"/>");
+    dir.getChildFile ("instruction.kelto").replaceWithText ("<KeltoState><?pi?>text</KeltoState>");
+    dir.getChildFile ("deep.kelto").replaceWithText ("<KeltoState>" + juce::String::repeatedString ("<a>", 6000)
+                                                     + "</KeltoState>");
+
+    for (const char* name : { "text.kelto", "other.kelto", "cut.kelto", "empty.kelto", "missing.kelto",
+                              "doctype.kelto", "instruction.kelto", "deep.kelto" })
     {
         EXPECT_FALSE (processor.loadPreset (dir.getChildFile (name))) << name;
         EXPECT_NEAR (value ("out_gain"), 1.5f, 1.0e-5f) << name;

@@ -127,7 +127,9 @@ TEST (HostState, TrackNameIsTrimmedAndCut)
     EXPECT_EQ (processor.getUserTrackName(), longName.substring (0, 63));
 }
 
-// Damaged, truncated, foreign and oversized blobs change nothing and never crash.
+// Damaged, truncated, foreign and oversized blobs change nothing and never crash; neither do texts
+// that JUCE's parser cannot be trusted with (it would read past the text, expand entities without
+// end, loop for ever, or recurse until the stack runs out) or that a saved state could not repeat.
 TEST (HostState, BadBlobsChangeNothing)
 {
     KeltoProcessor processor;
@@ -152,6 +154,16 @@ TEST (HostState, BadBlobsChangeNothing)
         static_cast<unsigned char*> (negativeLength.getData())[7] = 0xff;
         blobs.push_back (negativeLength);
     }
+    {
+        auto brokenUtf8 = blobFromText ("<KeltoState presetName=\"xx\"/>");
+        static_cast<unsigned char*> (brokenUtf8.getData())[8 + 24] = 0xca; // a lead byte without its follower
+        blobs.push_back (brokenUtf8);
+    }
+    blobs.push_back (blobFromText ("<!DOCTYPE KeltoState [<!ENTITY x \"y\"> <!ENTITY a \"&xxxxa;\">]>"
+                                   "<KeltoState presetName=\"&a;\"/>"));
+    blobs.push_back (blobFromText ("<KeltoState><?pi?>text</KeltoState>"));
+    blobs.push_back (blobFromText ("<KeltoState><PARAM id=\"out_gain\" id=\"b0_gain\" value=\"6\"/></KeltoState>"));
+    blobs.push_back (blobFromText ("<KeltoState>" + juce::String::repeatedString ("<a>", 6000) + "</KeltoState>"));
     {
         juce::MemoryBlock oversized (64 * 1024 * 1024, true);
         oversized.copyFrom (saved.getData(), 0, 4);
