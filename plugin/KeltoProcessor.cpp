@@ -1040,7 +1040,8 @@ juce::String KeltoProcessor::getUserTrackName() const
 void KeltoProcessor::setTrackName (const juce::String& name)
 {
     const juce::ScopedLock sl (lock);
-    userTrackName = name.trim().substring (0, 63);
+    // Trimmed again after the cut, which may end on a space.
+    userTrackName = name.trim().substring (0, 63).trimEnd();
 }
 
 juce::String KeltoProcessor::getTrackName() const

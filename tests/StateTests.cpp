@@ -125,6 +125,15 @@ TEST (HostState, TrackNameIsTrimmedAndCut)
     const auto blob = blobFromText ("<KeltoState trackName=\"   " + longName + "  \"/>");
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_EQ (processor.getUserTrackName(), longName.substring (0, 63));
+
+    // A cut that ends on a space leaves no trailing space, so the saved name restores unchanged.
+    const auto spaced = juce::String::repeatedString ("n", 62) + " tail";
+    const auto cut = blobFromText ("<KeltoState trackName=\"" + spaced + "\"/>");
+    processor.setStateInformation (cut.getData(), static_cast<int> (cut.getSize()));
+    EXPECT_EQ (processor.getUserTrackName(), spaced.substring (0, 62));
+    const auto saved = saveState (processor);
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (saveState (processor), saved);
 }
 
 // Damaged, truncated, foreign and oversized blobs change nothing and never crash; neither do texts
