@@ -3,6 +3,7 @@
 #include "SharedAtomics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelto::link
 {
@@ -79,8 +80,13 @@ int CaptureStream::copySamples (std::int64_t start, int count, std::int64_t writ
     if (first >= end)
         return 0;
 
+    // A NaN or infinity here (a hostile writer, or a source whose host fed it one) would poison the
+    // reader's Make Room and with it the reader's whole audio path.
     for (std::int64_t p = first; p < end; ++p)
-        out[p - start] = slot->captureRing[static_cast<std::uint64_t> (p) % kCaptureRingSize];
+    {
+        const float sample = slot->captureRing[static_cast<std::uint64_t> (p) % kCaptureRingSize];
+        out[p - start] = std::isfinite (sample) ? sample : 0.0f;
+    }
     return static_cast<int> (end - first);
 }
 } // namespace kelto::link

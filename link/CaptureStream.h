@@ -47,7 +47,8 @@ public:
 
     /** Copies samples start .. start + count - 1 into out, but only those at positions p with
         p >= 0, p >= writePosition - kReadableSpan and p < writePosition (the write position a
-        snapshot returned); the others in out are left as they are. Returns how many it copied. */
+        snapshot returned); the others in out are left as they are. A sample that is not finite
+        comes back as 0. Returns how many it copied. */
     int copySamples (std::int64_t start, int count, std::int64_t writePosition, float* out) const noexcept;
 
 private:

@@ -1,6 +1,6 @@
 // What Make Room reads across instances: another slot's capture stream (records, the ring's
-// readable window, wrap-around, bad counters), the mirror latency announced by followers, and the
-// offline wait of a source for the followers that read its ring.
+// readable window, wrap-around, samples that are not finite, bad counters), the mirror latency
+// announced by followers, and the offline wait of a source for the followers that read its ring.
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <numeric>
 
 using namespace kelto::link;
@@ -123,6 +124,19 @@ TEST_F (SourceAndFollower, RecordsAndTheReadableWindow)
     EXPECT_EQ (follower.sourceStream (fresh.getSlot()).copySamples (-100, 200, 100, out.data()), 100);
     EXPECT_EQ (out[99], -1.0f);
     EXPECT_EQ (out[100], 1.0f);
+}
+
+// A follower's Make Room takes these samples as its source: a NaN or infinity would poison its
+// whole audio path, whether a hostile writer planted it or the source's host fed it one.
+TEST_F (SourceAndFollower, SamplesThatAreNotFiniteReadAsSilence)
+{
+    const float planted[] = { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), -0.25f };
+    source.publishCapture (planted, 5, 0, 1000);
+
+    std::vector<float> out (5, -1.0f);
+    EXPECT_EQ (follower.sourceStream (source.getSlot()).copySamples (0, 5, 5, out.data()), 5);
+    EXPECT_EQ (out, (std::vector<float> { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f }));
 }
 
 TEST_F (SourceAndFollower, BadCountersAreRefused)
