@@ -10,6 +10,11 @@ namespace
 {
 constexpr std::int64_t kMaxBehind = 61440;
 constexpr int kStaleCap = 1 << 30;
+
+// The snapshot keeps each of its values within 2^62, but the host position is the host's and the
+// offset sums three of them. An offset this far out is garbage; below it the sums in read() cannot
+// overflow.
+constexpr std::int64_t kOffsetLimit = std::int64_t{1} << 62;
 } // namespace
 
 void SourceAligner::reset (double rate) noexcept
@@ -30,16 +35,28 @@ void SourceAligner::forget() noexcept
     lag = slack = 0;
 }
 
-std::int64_t SourceAligner::measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter,
-                                           std::int64_t hostPosition, std::int64_t linkNowMicros,
-                                           bool& timeline) const noexcept
+bool SourceAligner::measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter,
+                                   std::int64_t hostPosition, std::int64_t linkNowMicros, bool& timeline,
+                                   std::int64_t& measured) const noexcept
 {
     timeline = hostPosition != kUnknown && snapshot.recordHostPosition != kUnknown;
+    std::int64_t elapsed = 0;
     if (timeline)
-        return hostPosition + snapshot.recordWritePosition - snapshot.recordHostPosition - blockCounter;
+    {
+        if (__builtin_sub_overflow (hostPosition, snapshot.recordHostPosition, &elapsed))
+            return false;
+    }
+    else
+    {
+        const double elapsedSamples = static_cast<double> (linkNowMicros - snapshot.recordLinkClock) * 1.0e-6 * sampleRate;
+        if (!(std::abs (elapsedSamples) < static_cast<double> (kOffsetLimit)))
+            return false;
+        elapsed = static_cast<std::int64_t> (std::nearbyint (elapsedSamples));
+    }
 
-    const double elapsedSamples = static_cast<double> (linkNowMicros - snapshot.recordLinkClock) * 1.0e-6 * sampleRate;
-    return static_cast<std::int64_t> (std::nearbyint (elapsedSamples)) + snapshot.recordWritePosition - blockCounter;
+    return !__builtin_add_overflow (elapsed, snapshot.recordWritePosition, &measured)
+           && !__builtin_sub_overflow (measured, blockCounter, &measured) && measured > -kOffsetLimit
+           && measured < kOffsetLimit;
 }
 
 std::int64_t SourceAligner::historyMedian() const noexcept
@@ -151,8 +168,12 @@ int SourceAligner::read (const CaptureSource& stream, std::int64_t blockCounter,
     if (!snapshot.hasRecord)
         return 0;
 
+    // An offset out of all proportion counts like a missing record.
     bool timeline = false;
-    const auto measured = measureOffset (snapshot, blockCounter, hostPosition, linkNowMicros, timeline);
+    std::int64_t measured = 0;
+    if (!measureOffset (snapshot, blockCounter, hostPosition, linkNowMicros, timeline, measured))
+        return 0;
+
     updateOffset (measured, timeline);
     updateSlack (offset + n + blockCounter - h - baseDelay, n);
 
@@ -176,7 +197,12 @@ bool SourceAligner::sourceHasCaught (const CaptureSource& stream, std::int64_t h
     if (!stream.readLatest (snapshot) || !snapshot.hasRecord || snapshot.recordHostPosition == kUnknown)
         return true;
 
-    return snapshot.writePosition
-           >= snapshot.recordWritePosition - snapshot.recordHostPosition + hostPosition + n - baseDelay;
+    // A position so far out that the sum overflows cannot be waited for.
+    std::int64_t needed = 0;
+    if (__builtin_add_overflow (snapshot.recordWritePosition - snapshot.recordHostPosition, hostPosition, &needed)
+        || __builtin_add_overflow (needed, static_cast<std::int64_t> (n) - baseDelay, &needed))
+        return true;
+
+    return snapshot.writePosition >= needed;
 }
 } // namespace kelto

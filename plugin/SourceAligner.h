@@ -47,8 +47,10 @@ private:
     static constexpr std::int64_t kUnknown = INT64_MIN;
 
     void forget() noexcept;
-    std::int64_t measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter,
-                                std::int64_t hostPosition, std::int64_t linkNowMicros, bool& timeline) const noexcept;
+    /** The offset from this instance's block counter to the source's write position, by host
+        position when both know it, else by the link clock; false when it lies 2^62 or more away. */
+    bool measureOffset (const link::CaptureSnapshot& snapshot, std::int64_t blockCounter, std::int64_t hostPosition,
+                        std::int64_t linkNowMicros, bool& timeline, std::int64_t& measured) const noexcept;
     void updateOffset (std::int64_t measured, bool timeline) noexcept;
     std::int64_t historyMedian() const noexcept;
     void updateSlack (std::int64_t over, int n) noexcept;

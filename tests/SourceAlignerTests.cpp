@@ -1,10 +1,12 @@
 // Lining up another instance's capture with this instance's blocks: host-timeline alignment from
 // the first block, seeks confirmed over two blocks, clock alignment against jitter, the slack for
-// a late source, and silence for a source at another rate, a restarted stream or a lost window.
+// a late source, and silence for a source at another rate, a restarted stream, a lost window or a
+// record out of all proportion.
 #include "plugin/SourceAligner.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using kelto::SourceAligner;
@@ -174,6 +176,19 @@ TEST_F (Alignment, UnusableStreamsGiveSilence)
     FakeStream empty;
     EXPECT_EQ (aligner.read (empty, 0, 0, 0, kBaseDelay, out.data(), kBlock), 0);
     EXPECT_EQ (aligner.getStatus(), SourceAligner::noData);
+
+    // A record at the far ends of the ranges the link allows: the offset to it would overflow.
+    FakeStream extreme;
+    extreme.publish (kBlock, 0, 0);
+    extreme.written = (std::int64_t { 1 } << 62) - 1;
+    extreme.latest = { (std::int64_t { 1 } << 62) - 2, -(std::int64_t { 1 } << 62) + 1, 0, kBlock };
+    for (const auto hostPosition : { std::int64_t { 48000 }, std::numeric_limits<std::int64_t>::max() - kBlock })
+    {
+        EXPECT_EQ (aligner.read (extreme, 0, hostPosition, 0, kBaseDelay, out.data(), kBlock), 0);
+        for (float sample : out)
+            ASSERT_EQ (sample, 0.0f);
+        EXPECT_TRUE (SourceAligner::sourceHasCaught (extreme, hostPosition, kBlock, kBaseDelay));
+    }
 }
 
 TEST_F (Alignment, RestartedStreamResets)
