@@ -4,10 +4,16 @@
 #include <new>
 
 // Counts at the lowest level available: the C allocator (JUCE's HeapBlock uses it directly) when
-// this binary may replace it, operator new when a sanitizer owns malloc.
+// this binary may replace it, operator new when a sanitizer owns malloc. GCC announces
+// AddressSanitizer with a macro, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
  #define ZARVO_COUNT_IN_OPERATOR_NEW 1
-#else
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define ZARVO_COUNT_IN_OPERATOR_NEW 1
+ #endif
+#endif
+#ifndef ZARVO_COUNT_IN_OPERATOR_NEW
  #define ZARVO_COUNT_IN_OPERATOR_NEW 0
 #endif
 
