@@ -118,6 +118,17 @@ void dropUnusableParameterEntries (juce::ValueTree& state)
     }
 }
 
+void dropRepeatedParameterEntries (juce::ValueTree& state)
+{
+    std::set<juce::String> seen;
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto child = state.getChild (i);
+        if (child.hasType ("PARAM") && !seen.insert (child.getProperty ("id").toString()).second)
+            state.removeChild (i, nullptr);
+    }
+}
+
 void keepMissingParameterEntries (juce::ValueTree& state, const juce::ValueTree& current)
 {
     std::set<juce::String> present;
