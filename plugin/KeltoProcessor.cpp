@@ -944,6 +944,7 @@ void KeltoProcessor::restoreState (const juce::ValueTree& state)
 {
     auto copy = state.createCopy();
     stateEncoding::dropUnusableParameterEntries (copy);
+    stateEncoding::dropRepeatedParameterEntries (copy);
     stateEncoding::keepMissingParameterEntries (copy, parameters.copyState());
     parameters.replaceState (copy);
     clearSoloFlags();

@@ -117,8 +117,9 @@ public:
     void setEditorListening (bool listening) noexcept { editorListening.store (listening); }
 
     //==============================================================================
-    /** Replaces every parameter with the tree's values (unusable entries are skipped), clears the
-        solo flags and tells a listening editor. Shared by host state, undo, A/B and presets. */
+    /** Replaces every parameter with the tree's values (unusable entries are skipped, and of
+        repeated ones only the last counts), clears the solo flags and tells a listening editor.
+        Shared by host state, undo, A/B and presets. */
     void restoreState (const juce::ValueTree& state);
 
     /** The preset folder and its "*.kelto" files. */

@@ -30,6 +30,7 @@ bool isFiniteNumber (const juce::var& value)
     const double number = std::strtod (text.toRawUTF8(), &end);
     return errno == 0 && end != nullptr && *end == '\0' && std::isfinite (number);
 }
+
 // Every element starts with '<' followed by neither '/', '!' nor '?'; counting those anywhere in
 // the text (in values and comments too) bounds the elements, and so the parser's nesting, from above.
 bool hasTooManyElements (const char* text) noexcept
@@ -113,6 +114,17 @@ void dropUnusableParameterEntries (juce::ValueTree& state)
     {
         const auto child = state.getChild (i);
         if (child.hasType ("PARAM") && !isFiniteNumber (child.getProperty ("value")))
+            state.removeChild (i, nullptr);
+    }
+}
+
+void dropRepeatedParameterEntries (juce::ValueTree& state)
+{
+    std::set<juce::String> seen;
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto child = state.getChild (i);
+        if (child.hasType ("PARAM") && !seen.insert (child.getProperty ("id").toString()).second)
             state.removeChild (i, nullptr);
     }
 }

@@ -34,6 +34,11 @@ bool isStateXml (const juce::XmlElement& xml);
     leaves its parameter as it was instead of pushing NaN into the audio path. */
 void dropUnusableParameterEntries (juce::ValueTree& state);
 
+/** Keeps only the last entry of each parameter. The tree would apply every entry in turn and keep
+    them all, saving the earlier ones with values the parameter no longer holds; and each restore of
+    such a state would round the value through the range once more. */
+void dropRepeatedParameterEntries (juce::ValueTree& state);
+
 /** Adds to state a copy of every parameter entry of current that state lacks, so that restoring
     an older or partial state leaves those parameters as they are (the tree would otherwise reset
     them to their defaults). */

@@ -141,7 +141,7 @@ TEST_F (Session, FollowerMakesRoomWhereTheSourcePlaysAndStemsStayAligned)
     const int latency = follower.processor.getLatencySamples();
     ASSERT_EQ (lead.processor.getLatencySamples(), latency);
 
-    constexpr int length = 48000 * 6;
+    constexpr int length = 563 * 512; // six seconds and a little, in whole blocks
     // The source sings 1 kHz in the even seconds; the follower holds 1 kHz and 200 Hz throughout.
     juce::AudioBuffer<float> source (2, length), track (2, length);
     for (int i = 0; i < length; ++i)

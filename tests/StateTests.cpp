@@ -231,6 +231,30 @@ TEST (HostState, UnusableValuesKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("b0_gain")->load(), 0.0f);
 }
 
+// The tree would keep every entry and save them all, the earlier ones with values the parameter
+// no longer holds, and each restore would round the value through its range once more.
+TEST (HostState, ARepeatedParameterCountsOnceWithItsLastValue)
+{
+    KeltoProcessor processor;
+    const auto blob = blobFromText ("<KeltoState><PARAM id=\"b2_dynatk\" value=\"3.000001430511475\"/>"
+                                    "<PARAM id=\"out_gain\" value=\"-6\"/>"
+                                    "<PARAM id=\"b2_dynatk\" value=\"6.000001430511475\"/></KeltoState>");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_NEAR (processor.getParameterTree().getRawParameterValue ("b2_dynatk")->load(), 6.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue ("out_gain")->load(), -6.0f);
+
+    const auto saved = saveState (processor);
+    const auto xml = stateEncoding::decodeBlob (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    int entries = 0;
+    for (const auto* child : xml->getChildIterator())
+        entries += child->getStringAttribute ("id") == "b2_dynatk" ? 1 : 0;
+    EXPECT_EQ (entries, 1);
+
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (saveState (processor), saved);
+}
+
 // The host may restore state from its own thread while audio runs: the audio stays finite and
 // the restore completes.
 TEST (HostState, RestoreFromAnotherThreadWhileProcessing)
