@@ -89,6 +89,9 @@ public:
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;
 
+    /** True when a live slot has any of the flag bits in mask set. Real-time. */
+    bool anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept;
+
     /** Copies of the slot's blocks, with out-of-range values replaced (levels outside -200..200 dB
         become -200, parameter values are clamped to 0..1, bad slots and states become -1 and 0).
         False, with out unchanged, for a bad slot, a torn block or a bad count. */

@@ -163,12 +163,12 @@ void LinkMember::markStreamSilent (int stream) noexcept
         publisher->markSilent (stream);
 }
 
-void LinkMember::publishBlock (int numSamples) noexcept
+void LinkMember::publishBlock (int numSamples, bool spectraWanted) noexcept
 {
     if (!isActive() || !checkStillOwner())
         return;
 
-    const bool fresh = publisher->advance (numSamples);
+    const bool fresh = publisher->advance (numSamples, spectraWanted);
     const auto now = platform::linkClockMicros();
     auto& r = record();
     shared::store (r.lastBlockTime, static_cast<std::uint64_t> (now));

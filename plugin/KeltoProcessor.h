@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineSettingsFeed.h"
 #include "OversamplerBank.h"
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
@@ -182,6 +183,10 @@ public:
     /** Set by the editor while it is open: published as a flag on the link. */
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
+    /** Whether the link's spectra are computed and published: while an editor of some live instance
+        of the session is open, as the housekeeping timer last found. */
+    bool areSpectraWanted() const noexcept { return spectraWanted.load (std::memory_order_relaxed); }
+
     /** The host log, when its folder exists. */
     diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
 
@@ -226,6 +231,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterPointers pointers;
+    EngineSettingsFeed settingsFeed;
     std::uint32_t layoutHash = 0;
 
     dsp::EqEngine engine;
@@ -266,6 +272,7 @@ private:
     std::atomic<int> sourceSyncStatus { 0 };
     std::atomic<float> sourceSlackMs { 0.0f };
     std::atomic<bool> editorOpen { false };
+    std::atomic<bool> spectraWanted { false };
     std::atomic<int> rememberedTarget { -1 };
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::vector<float> parameterValues;
