@@ -129,6 +129,7 @@ void EqEngine::setBand (int index, const BandSettings& s)
 
     if (s.active != old.active)
     {
+        bandListStale = true;
         band.main.dirty = true;
         if (s.active)
         {
@@ -263,21 +264,33 @@ const double* EqEngine::sidechainFrames (int numFrames) noexcept
     return sidechain;
 }
 
+void EqEngine::listBandsToVisit() noexcept
+{
+    numBandsToVisit = 0;
+    for (int index = 0; index < kNumBands; ++index)
+        if (bands[index].settings.active || bands[index].wasActive)
+            bandsToVisit[numBandsToVisit++] = index;
+    bandListStale = false;
+}
+
 double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept
 {
+    if (bandListStale)
+        listBandsToVisit();
+
     midSide = false;
     bool solo = false;
-    for (auto& band : bands)
+    for (int visit = 0; visit < numBandsToVisit; ++visit)
     {
+        BandState& band = bands[bandsToVisit[visit]];
         const BandSettings& s = band.settings;
         if (!s.active)
         {
-            if (band.wasActive)
-            {
-                band.wasActive = false;
-                band.quiet = false;
-                autoGainDirty = true;
-            }
+            // Switched off since the last chunk: this is the last time the band is looked at.
+            band.wasActive = false;
+            band.quiet = false;
+            autoGainDirty = true;
+            bandListStale = true;
             continue;
         }
         solo = solo || s.solo;

@@ -105,6 +105,7 @@ private:
     void writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,
                      double gain) noexcept;
 
+    void listBandsToVisit() noexcept;
     void updateBand (BandState& band, int numFrames) noexcept;
     bool advanceSmoothers (BandState& band) noexcept;
     void redesignMainFilter (BandState& band, int numFrames, bool fullUpdate) noexcept;
@@ -152,6 +153,12 @@ private:
     alignas (16) double soloScratch[2 * kChunkSize]{};
     alignas (16) double sourceFrames[kChunkSize]{}; // Make Room's mono source
     ChunkSidechain chunkSidechain;
+
+    // The bands a chunk has to look at, in index order: the active ones and those that were active in the
+    // last chunk. The list is made again when a band switches on or off.
+    int bandsToVisit[kNumBands]{};
+    int numBandsToVisit = 0;
+    bool bandListStale = true;
 
     // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.
     SectionRuntime* queuedSections[kNumBands * BiquadCascade::kMaxSections]{};

@@ -5,11 +5,12 @@
 
 namespace kelto::dsp
 {
-/** True when any of the samples is a NaN or an infinity. Reads the exponent bits, a test the compiler
-    turns into vector instructions, where summing the samples would go one at a time. */
+/** True when any of the samples is a NaN or an infinity. Reads the exponent bits with integer
+    arithmetic that the compiler turns into vector instructions, where summing the samples would go one
+    at a time: adding one to an exponent of all ones carries into the sign bit, and only then. */
 inline bool containsNonFinite (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    std::uint32_t found = 0;
+    std::uint32_t carries = 0;
     for (int c = 0; c < numChannels; ++c)
     {
         const float* samples = channels[c];
@@ -17,9 +18,9 @@ inline bool containsNonFinite (const float* const* channels, int numChannels, in
         {
             std::uint32_t bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
-            found |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+            carries |= (bits & 0x7f800000u) + 0x00800000u;
         }
     }
-    return found != 0;
+    return (carries & 0x80000000u) != 0;
 }
 } // namespace kelto::dsp

@@ -120,19 +120,19 @@ void SpectrumPublisher::push (int stream, const float* const* channels, int numC
 void SpectrumPublisher::appendMean (Stream& s, const float* const* channels, int numChannels, int offset,
                                     int numSamples) noexcept
 {
-    float* out = s.ring.data() + s.writePosition;
+    float* __restrict out = s.ring.data() + s.writePosition;
     const float scale = 1.0f / static_cast<float> (numChannels);
     if (numChannels == 1)
     {
-        const float* in = channels[0] + offset;
+        const float* __restrict in = channels[0] + offset;
         for (int i = 0; i < numSamples; ++i)
             out[i] = (0.0f + in[i]) * scale;
         return;
     }
     if (numChannels == 2)
     {
-        const float* left = channels[0] + offset;
-        const float* right = channels[1] + offset;
+        const float* __restrict left = channels[0] + offset;
+        const float* __restrict right = channels[1] + offset;
         for (int i = 0; i < numSamples; ++i)
             out[i] = (0.0f + left[i] + right[i]) * scale;
         return;

@@ -12,7 +12,6 @@ void EngineSettingsFeed::push (dsp::EqEngine& engine, const std::array<std::atom
 {
     pushBands (engine, soloFlags);
 
-    // Counted before reading: a change that lands in between is read now or at the next block.
     const auto count = counters.count (ParameterChangeCounters::kGlobalGroup);
     if (stale || count != globalCount || sourceLinked != sourceLinkedPushed || extraDelay != extraDelayPushed)
     {
@@ -28,17 +27,21 @@ void EngineSettingsFeed::push (dsp::EqEngine& engine, const std::array<std::atom
 void EngineSettingsFeed::pushBands (dsp::EqEngine& engine,
                                     const std::array<std::atomic<std::uint8_t>, kNumBands>& soloFlags) noexcept
 {
+    // Counted before reading: a change that lands in between is read now or at the next block.
+    const auto total = counters.bandTotal();
+    if (!stale && total == bandTotal)
+        return;
+    bandTotal = total;
+
     for (int band = 0; band < kNumBands; ++band)
     {
         const auto index = static_cast<size_t> (band);
         const auto count = counters.count (band);
-        const auto solo = soloFlags[index].load (std::memory_order_relaxed);
-        if (!stale && count == bandCounts[index] && solo == soloPushed[index])
+        if (!stale && count == bandCounts[index])
             continue;
 
         bandCounts[index] = count;
-        soloPushed[index] = solo;
-        engine.setBand (band, pointers.readBand (band, solo != 0));
+        engine.setBand (band, pointers.readBand (band, soloFlags[index].load (std::memory_order_relaxed) != 0));
     }
 }
 } // namespace kelto

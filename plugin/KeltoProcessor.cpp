@@ -199,6 +199,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     alignedSlot = -1;
     offlineWaitSkip = 0;
     blockSampleCounter = 0;
+    quietStatusCountdown = 0;
 
     if (isNonRealtime() && pointers.isOn (mrOn) && sourceLinked.load())
         member.publishReadPosition (link::kWaitingPosition);
@@ -601,7 +602,15 @@ bool KeltoProcessor::fillSourceBuffer (std::int64_t hostPosition, std::int64_t n
 
 void KeltoProcessor::publishBlockStatus (int numSamples) noexcept
 {
-    member.publishBlock (numSamples, spectraWanted.load (std::memory_order_relaxed));
+    const bool looked = sessionEditorOpen.load (std::memory_order_relaxed);
+    member.publishBlock (numSamples, looked);
+
+    // Editors read the status for their meters and dynamics; with none open in the session only the
+    // session listing reads it (latency, rate), and a fresh one every 4096 samples does for that.
+    quietStatusCountdown -= numSamples;
+    if (!looked && quietStatusCountdown > 0)
+        return;
+    quietStatusCountdown = 4096;
 
     for (int band = 0; band < kNumBands; ++band)
     {
@@ -652,8 +661,8 @@ void KeltoProcessor::timerCallback()
     member.setFlag (link::kFlagEditorOpen, editorOpen.load());
     // Spectra cost the audio thread most of what the link costs it, and only an open editor shows them.
     const auto* bus = member.getBus();
-    spectraWanted.store (bus != nullptr && bus->anyLiveSlotFlagged (link::kFlagEditorOpen, platform::linkClockMicros()),
-                         std::memory_order_relaxed);
+    sessionEditorOpen.store (bus != nullptr && bus->anyLiveSlotFlagged (link::kFlagEditorOpen, platform::linkClockMicros()),
+                             std::memory_order_relaxed);
 
     resolveSourceSlot();
     member.publishMakeRoomSource (pointers.isOn (mrOn) ? sourceSlot.load() : -1, latencyOwn.load());
@@ -883,8 +892,10 @@ bool KeltoProcessor::getSoloFlag (int band) const noexcept
 
 void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
 {
-    if (band >= 0 && band < kNumBands)
-        soloFlags[static_cast<size_t> (band)].store (on ? 1 : 0);
+    if (band < 0 || band >= kNumBands)
+        return;
+    soloFlags[static_cast<size_t> (band)].store (on ? 1 : 0);
+    settingsFeed.noteSoloChange (band);
 }
 
 //==============================================================================
@@ -893,8 +904,11 @@ juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new juce::Ge
 //==============================================================================
 void KeltoProcessor::clearSoloFlags() noexcept
 {
-    for (auto& flag : soloFlags)
-        flag.store (0);
+    for (int band = 0; band < kNumBands; ++band)
+    {
+        soloFlags[static_cast<size_t> (band)].store (0);
+        settingsFeed.noteSoloChange (band);
+    }
 }
 
 void KeltoProcessor::notifyEditorOfNewState()

@@ -183,9 +183,9 @@ public:
     /** Set by the editor while it is open: published as a flag on the link. */
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
-    /** Whether the link's spectra are computed and published: while an editor of some live instance
-        of the session is open, as the housekeeping timer last found. */
-    bool areSpectraWanted() const noexcept { return spectraWanted.load (std::memory_order_relaxed); }
+    /** Whether an editor of some live instance of the session (this one included) is open, as the
+        housekeeping timer last found. Only then does the link get spectra, and a status every block. */
+    bool isSessionEditorOpen() const noexcept { return sessionEditorOpen.load (std::memory_order_relaxed); }
 
     /** The host log, when its folder exists. */
     diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
@@ -272,7 +272,8 @@ private:
     std::atomic<int> sourceSyncStatus { 0 };
     std::atomic<float> sourceSlackMs { 0.0f };
     std::atomic<bool> editorOpen { false };
-    std::atomic<bool> spectraWanted { false };
+    std::atomic<bool> sessionEditorOpen { false };
+    int quietStatusCountdown = 0;
     std::atomic<int> rememberedTarget { -1 };
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::vector<float> parameterValues;

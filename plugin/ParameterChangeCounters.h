@@ -32,17 +32,32 @@ public:
         return groups[static_cast<size_t> (group)].counter.load (std::memory_order_acquire);
     }
 
+    /** Changes so far to any band; moves after the band's own counter. */
+    std::uint32_t bandTotal() const noexcept { return anyBand.load (std::memory_order_acquire); }
+
+    /** Counts a change that is not a parameter's, such as a band's solo flag. */
+    void bump (int group) noexcept { groups[static_cast<size_t> (group)].bump(); }
+
 private:
     struct Group final : juce::AudioProcessorValueTreeState::Listener
     {
-        void parameterChanged (const juce::String&, float) override { counter.fetch_add (1, std::memory_order_release); }
+        void parameterChanged (const juce::String&, float) override { bump(); }
+
+        void bump() noexcept
+        {
+            counter.fetch_add (1, std::memory_order_release);
+            if (total != nullptr)
+                total->fetch_add (1, std::memory_order_release);
+        }
 
         std::atomic<std::uint32_t> counter { 0 };
+        std::atomic<std::uint32_t>* total = nullptr;
     };
 
     void listen (const juce::String& id, Group& group);
 
     juce::AudioProcessorValueTreeState& state;
+    std::atomic<std::uint32_t> anyBand { 0 };
     std::array<Group, kNumBands + 1> groups;
     juce::Array<std::pair<juce::String, Group*>> registered;
 };

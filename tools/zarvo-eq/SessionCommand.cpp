@@ -29,6 +29,7 @@ source before the tracks that follow it.
   --block N               block size (default 512)
 
 Each track is compensated for its reported latency, as a DAW does, so all stems line up.
+At most 32 tracks, one for each slot of the session link.
 )";
 
 struct SessionTrack
@@ -109,6 +110,11 @@ int runSession (const std::vector<std::string>& words)
 
     if (trackTexts.empty() || !outFolder)
         return reportError ("a session needs at least one --track and --out (see --help)");
+
+    // Every track needs a slot of the session link; a 33rd would render alone and ignore --source.
+    if (trackTexts.size() > static_cast<size_t> (kelto::link::kSlotCount))
+        return reportError ("a session renders at most " + std::to_string (kelto::link::kSlotCount) + " tracks, not "
+                            + std::to_string (trackTexts.size()));
 
     long long blockSize = 512;
     if (blockText && !parseInteger (*blockText, 1, 65536, blockSize))
