@@ -59,6 +59,7 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels, double highest
     smoothingSteps = std::max (static_cast<int> (std::lround (sampleRate / 1280.0)), 4);
     meanResponseGrid = makeMeanResponseGrid (sampleRate);
 
+    steadyChain = false;
     for (auto& band : bands)
     {
         band.main.dirty = true;
@@ -104,6 +105,7 @@ void EqEngine::setBand (int index, const BandSettings& s)
     if (s == old)
         return;
     band.quiet = false;
+    steadyChain = false;
 
     const bool reshape = s.type != old.type || s.slope != old.slope;
     const bool frequencyChanged = s.frequency != old.frequency;
@@ -165,6 +167,7 @@ void EqEngine::setGlobal (const GlobalSettings& g)
             band.main.dirty = true;
             band.quiet = false;
         }
+        steadyChain = false;
         autoGainDirty = true;
     }
 
@@ -275,40 +278,11 @@ void EqEngine::listBandsToVisit() noexcept
 
 double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept
 {
-    if (bandListStale)
-        listBandsToVisit();
-
     midSide = false;
-    bool solo = false;
-    for (int visit = 0; visit < numBandsToVisit; ++visit)
-    {
-        BandState& band = bands[bandsToVisit[visit]];
-        const BandSettings& s = band.settings;
-        if (!s.active)
-        {
-            // Switched off since the last chunk: this is the last time the band is looked at.
-            band.wasActive = false;
-            band.quiet = false;
-            autoGainDirty = true;
-            bandListStale = true;
-            continue;
-        }
-        solo = solo || s.solo;
-        if (!band.quiet)
-            updateBand (band, numFrames);
-
-        const int count = band.main.cascade.count;
-        if (count == 0)
-            continue;
-        if (s.channel == static_cast<std::uint8_t> (ChannelMode::stereo) && !midSide)
-        {
-            for (int j = 0; j < count; ++j)
-                queuedSections[numQueuedSections++] = &band.main.runtimes[j];
-            continue;
-        }
-        placeBand (band.main, channelModeOf (s), numFrames);
-    }
-    soloChunk = solo;
+    if (steadyChain)
+        numQueuedSections = steadyQueueLength; // still in queuedSections, as the last chunk left them
+    else
+        visitBands (numFrames);
     flushQueuedSections (numFrames);
     toLeftRight();
 
@@ -325,6 +299,52 @@ double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* mo
     if (global.delta)
         subtractDry (numFrames);
     return global.invertPolarity ? -gain : gain;
+}
+
+void EqEngine::visitBands (int numFrames) noexcept
+{
+    if (bandListStale)
+        listBandsToVisit();
+
+    bool solo = false;
+    bool steady = true;
+    for (int visit = 0; visit < numBandsToVisit; ++visit)
+    {
+        BandState& band = bands[bandsToVisit[visit]];
+        const BandSettings& s = band.settings;
+        if (!s.active)
+        {
+            // Switched off since the last chunk: this is the last time the band is looked at.
+            band.wasActive = false;
+            band.quiet = false;
+            autoGainDirty = true;
+            bandListStale = true;
+            steady = false;
+            continue;
+        }
+        solo = solo || s.solo;
+        if (!band.quiet)
+            updateBand (band, numFrames);
+        steady = steady && band.quiet;
+
+        const int count = band.main.cascade.count;
+        if (count == 0)
+            continue;
+        if (s.channel == static_cast<std::uint8_t> (ChannelMode::stereo) && !midSide)
+        {
+            for (int j = 0; j < count; ++j)
+                queuedSections[numQueuedSections++] = &band.main.runtimes[j];
+            continue;
+        }
+        steady = false;
+        placeBand (band.main, channelModeOf (s), numFrames);
+    }
+    soloChunk = solo;
+
+    // Every band only filters both channels and nothing about it moves: until a setting changes, the
+    // next chunks queue the same sections, so they need not look at the bands.
+    steadyChain = steady && !solo;
+    steadyQueueLength = numQueuedSections;
 }
 
 void EqEngine::writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,

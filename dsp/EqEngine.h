@@ -106,6 +106,7 @@ private:
                      double gain) noexcept;
 
     void listBandsToVisit() noexcept;
+    void visitBands (int numFrames) noexcept;
     void updateBand (BandState& band, int numFrames) noexcept;
     bool advanceSmoothers (BandState& band) noexcept;
     void redesignMainFilter (BandState& band, int numFrames, bool fullUpdate) noexcept;
@@ -159,6 +160,10 @@ private:
     int bandsToVisit[kNumBands]{};
     int numBandsToVisit = 0;
     bool bandListStale = true;
+
+    // Set by a chunk in which every band only filtered both channels and none moved; cleared by any change.
+    bool steadyChain = false;
+    int steadyQueueLength = 0;
 
     // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.
     SectionRuntime* queuedSections[kNumBands * BiquadCascade::kMaxSections]{};
