@@ -468,6 +468,13 @@ double stereoPeakThrough (SectionRuntime& section, const double* frames, int num
     return PairedSections::peakThrough (section, frames, numFrames);
 }
 
+void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, const double* frames, int numFrames,
+                            double* peaks) noexcept
+{
+    peaks[0] = PairedSections::peakThrough (a, frames, numFrames);
+    peaks[1] = PairedSections::peakThrough (b, frames, numFrames);
+}
+
 void loadFrames (const float* left, const float* right, double* wet, double* dry, int numFrames) noexcept
 {
     loadFramesImpl (left, right, wet, dry, numFrames);
@@ -482,9 +489,10 @@ void storeFrames (const double* wet, const double* dry, double gain, float* left
 
 const ChunkKernels& baselineChunkKernels() noexcept
 {
-    static constexpr ChunkKernels kernels{baseline::applyStereo,       baseline::applyLane,
-                                          baseline::stereoPeakThrough, baseline::loadFrames,
-                                          baseline::storeFrames,       "baseline"};
+    static constexpr ChunkKernels kernels{baseline::applyStereo,           baseline::applyLane,
+                                          baseline::stereoPeakThrough,     baseline::stereoPeakThroughPair,
+                                          baseline::loadFrames,            baseline::storeFrames,
+                                          "baseline"};
     return kernels;
 }
 
@@ -546,6 +554,39 @@ KELTO_DSP_AVX_INLINE void staticPairWavefront (SectionRuntime& a, SectionRuntime
     store (a.z2, lowHalf (z2));
     store (b.z1, zB1);
     store (b.z2, zB2);
+}
+
+/** Two detectors of two bands on the same frames: the frame goes into both halves, and each half keeps its
+    own section's state and peak. */
+KELTO_DSP_AVX_INLINE void peakThroughPairWide (SectionRuntime& a, SectionRuntime& b, const double* frames,
+                                               int numFrames, double* peaks) noexcept
+{
+    const Quad b0 = combine (load (a.current[kB0]), load (b.current[kB0]));
+    const Quad b1 = combine (load (a.current[kB1]), load (b.current[kB1]));
+    const Quad b2 = combine (load (a.current[kB2]), load (b.current[kB2]));
+    const Quad a1 = combine (load (a.current[kA1]), load (b.current[kA1]));
+    const Quad a2 = combine (load (a.current[kA2]), load (b.current[kA2]));
+    Quad z1 = combine (load (a.z1), load (b.z1));
+    Quad z2 = combine (load (a.z2), load (b.z2));
+    Quad peak = _mm256_setzero_pd();
+    const Quad signBit = _mm256_set1_pd (-0.0);
+
+#pragma GCC unroll 4
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const Quad x = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (frames + 2 * i));
+        const Quad y = _mm256_add_pd (_mm256_mul_pd (b0, x), z1);
+        z1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), z2);
+        z2 = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
+        peak = _mm256_max_pd (peak, _mm256_andnot_pd (signBit, y));
+    }
+
+    store (a.z1, lowHalf (z1));
+    store (a.z2, lowHalf (z2));
+    store (b.z1, highHalf (z1));
+    store (b.z2, highHalf (z2));
+    peaks[0] = largerLane (lowHalf (peak));
+    peaks[1] = largerLane (highHalf (peak));
 }
 
 /** As applyStereoImpl, with runs of unramped sections taken two at a time as wavefronts. */
@@ -668,6 +709,12 @@ KELTO_DSP_AVX double stereoPeakThrough (SectionRuntime& section, const double* f
     return PairedSections::peakThrough (section, frames, numFrames);
 }
 
+KELTO_DSP_AVX void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, const double* frames,
+                                          int numFrames, double* peaks) noexcept
+{
+    peakThroughPairWide (a, b, frames, numFrames, peaks);
+}
+
 KELTO_DSP_AVX void loadFrames (const float* left, const float* right, double* wet, double* dry,
                                int numFrames) noexcept
 {
@@ -695,6 +742,7 @@ const ChunkKernels& bestChunkKernels() noexcept
 {
 #if KELTO_DSP_AVX_CLONES
     static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane,   avx::stereoPeakThrough,
+                                             avx::stereoPeakThroughPair,
                                              avx::loadFrames,  avx::storeFrames, "avx"};
     if (processorHasAvx())
         return avxKernels;

@@ -155,6 +155,12 @@ void EqEngine::setBand (int index, const BandSettings& s)
     band.settings = s;
 }
 
+void EqEngine::useExactDynamics (bool exact) noexcept
+{
+    for (auto& band : bands)
+        band.dynamics.useExactArithmetic (exact);
+}
+
 void EqEngine::setGlobal (const GlobalSettings& g)
 {
     if (g.outGainDb != global.outGainDb)
@@ -301,10 +307,46 @@ double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* mo
     return global.invertPolarity ? -gain : gain;
 }
 
+void EqEngine::measureDetectorsInPairs (int numFrames) noexcept
+{
+    // Detectors that run both channels through one section on the same source are measured two at a time
+    // in one pass over the chunk; the band loop then only follows their peaks.
+    BandState* waiting[2] = { nullptr, nullptr }; // by source: the chunk's input, the sidechain
+    SectionRuntime* waitingDetector[2] = { nullptr, nullptr };
+    for (int visit = 0; visit < numBandsToVisit; ++visit)
+    {
+        BandState& band = bands[bandsToVisit[visit]];
+        const BandSettings& s = band.settings;
+        if (!s.active || !s.dynamic || band.quiet)
+            continue;
+        SectionRuntime* detector = band.dynamics.stereoDetector (s);
+        if (detector == nullptr)
+            continue;
+
+        const int source = s.externalSidechain ? 1 : 0;
+        if (waiting[source] == nullptr)
+        {
+            waiting[source] = &band;
+            waitingDetector[source] = detector;
+            continue;
+        }
+
+        double peaks[2];
+        kernels->stereoPeakThroughPair (*waitingDetector[source], *detector,
+                                        source == 1 ? sidechainFrames (numFrames) : dry, numFrames, peaks);
+        waiting[source]->measuredPeak = peaks[0];
+        waiting[source]->peakMeasured = true;
+        band.measuredPeak = peaks[1];
+        band.peakMeasured = true;
+        waiting[source] = nullptr;
+    }
+}
+
 void EqEngine::visitBands (int numFrames) noexcept
 {
     if (bandListStale)
         listBandsToVisit();
+    measureDetectorsInPairs (numFrames);
 
     bool solo = false;
     bool steady = true;
@@ -368,7 +410,12 @@ void EqEngine::updateBand (BandState& band, int numFrames) noexcept
     const bool smoothersMoved = advanceSmoothers (band);
     const bool fullUpdate = band.main.dirty || !wasActive || smoothersMoved;
 
-    if (s.dynamic)
+    if (s.dynamic && band.peakMeasured)
+    {
+        band.dynamics.follow (s, band.measuredPeak, numFrames);
+        band.peakMeasured = false;
+    }
+    else if (s.dynamic)
     {
         const double* source = s.externalSidechain ? sidechainFrames (numFrames) : dry;
         band.dynamics.run (s, source, numFrames, numChannels, detectorScratch, *kernels);
@@ -400,11 +447,22 @@ void EqEngine::redesignMainFilter (BandState& band, int numFrames, bool fullUpda
     const double staticGain = global.gainScale * band.gainDb.current;
     const double dynamicGain = band.dynamics.gainDb();
 
+    if (band.logFrequency.current != band.designLogFrequency)
+    {
+        band.designLogFrequency = band.logFrequency.current;
+        band.designFrequency = std::exp2 (band.logFrequency.current);
+    }
+    if (band.logQ.current != band.designLogQ)
+    {
+        band.designLogQ = band.logQ.current;
+        band.designQ = std::exp2 (band.logQ.current);
+    }
+
     FilterSpec spec;
     spec.type = static_cast<FilterType> (s.type);
-    spec.frequency = std::exp2 (band.logFrequency.current);
+    spec.frequency = band.designFrequency;
     spec.gain = staticGain + dynamicGain;
-    spec.q = std::exp2 (band.logQ.current);
+    spec.q = band.designQ;
     spec.slope = s.slope;
     const BiquadCascade cascade = designBandFilter (spec, sampleRate);
 

@@ -86,6 +86,10 @@ public:
     /** Linear output gain in force (the ramp's present value). */
     double getOutputGain() const noexcept { return output.outputGain(); }
 
+    /** Dynamic bands take their level's logarithm and their gain's tanh from the library instead of the
+        faster versions, which differ from it in the last bits only. For comparisons. */
+    void useExactDynamics (bool exact) noexcept;
+
     /** Which per-sample kernels this engine runs ("avx" or "baseline"). */
     const char* getKernelName() const noexcept { return kernels->name; }
 
@@ -106,6 +110,7 @@ private:
                      double gain) noexcept;
 
     void listBandsToVisit() noexcept;
+    void measureDetectorsInPairs (int numFrames) noexcept;
     void visitBands (int numFrames) noexcept;
     void updateBand (BandState& band, int numFrames) noexcept;
     bool advanceSmoothers (BandState& band) noexcept;
