@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
 #include "platform/ProcessInfo.h"
+#include "ui/KeltoEditor.h"
 
 #include <chrono>
 #include <cstdio>
@@ -883,7 +884,7 @@ void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new ui::KeltoEditor (*this); }
 
 //==============================================================================
 void KeltoProcessor::clearSoloFlags() noexcept

@@ -1,6 +1,7 @@
 // Slots of the session: the environment switches and region names, claiming and releasing, stale
 // slots taken over (and the old owner noticing), the 33rd instance running alone, and the identity
 // an instance publishes (name, colour, flags, undo state) with the change counter that announces it.
+#include "../ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
@@ -14,35 +15,11 @@
 using namespace kelto::link;
 using kelto::platform::linkClockMicros;
 using kelto::platform::SharedMemory;
+using zarvo::test::ScopedEnvironment;
 using zarvo::test::TestRegion;
 
 namespace
 {
-/** Sets an environment variable for the scope and restores the old value after. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variable, const std::optional<std::string>& value) : name (variable)
-    {
-        if (const char* old = std::getenv (variable))
-            previous = old;
-        apply (value);
-    }
-    ~ScopedEnvironment() { apply (previous); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 std::int64_t secondsAgo (double seconds)
 {
     return linkClockMicros() - static_cast<std::int64_t> (seconds * 1e6);

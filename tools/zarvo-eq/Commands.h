@@ -13,6 +13,7 @@ int runDemo (const std::vector<std::string>& words);
 int runPreset (const std::vector<std::string>& words);
 int runLink (const std::vector<std::string>& words);
 int runSession (const std::vector<std::string>& words);
+int runScreenshot (const std::vector<std::string>& words);
 
 /** Prints "zarvo-eq: MESSAGE" to the standard error stream and returns 2. */
 int reportError (const std::string& message);

@@ -21,6 +21,9 @@ commands:
   link [--watch] list the live instances on this machine's session link
   session --track NAME=IN.wav... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
                  render several tracks as one session (Make Room across tracks)
+  screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE] [--select BAND|makeroom]
+                 [--size WxH] [--scale S] [--play SECONDS] [--dock]
+                 picture of the editor after playing the demo mix through it
   demo [DIR]     build a demo mix, equalise it and write both into DIR (default ./zarvo-demo)
 
 Run zarvo-eq COMMAND --help for the details of a command.
@@ -39,6 +42,7 @@ const Command commands[] = {
     { "preset", zarvo::cli::runPreset },
     { "link", zarvo::cli::runLink },
     { "session", zarvo::cli::runSession },
+    { "screenshot", zarvo::cli::runScreenshot },
 };
 } // namespace
 
