@@ -505,6 +505,21 @@ void EqView::setMakeRoomSource (int slot)
         processor.setMakeRoomSource (bus()->slotTrackName (slot));
 }
 
+std::vector<SlotInfo> EqView::otherSessionTracks() const
+{
+    auto* linkBus = bus();
+    if (linkBus == nullptr)
+        return {};
+
+    const auto viewed = isRemote() ? target : processor.getLinkSlot();
+    auto tracks = linkBus->listLiveSlots (platform::linkClockMicros());
+    tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [viewed] (const SlotInfo& track) {
+                      return track.slot == viewed;
+                  }),
+                  tracks.end());
+    return tracks;
+}
+
 juce::String EqView::trackName() const
 {
     return isRemote() ? remoteName : processor.getTrackName();

@@ -108,6 +108,10 @@ public:
     /** Makes the viewed EQ's Make Room follow the track in a slot, or nothing for -1. */
     void setMakeRoomSource (int slot);
 
+    /** The live tracks of the session other than the one on screen (the own track for the own EQ),
+        in join order: what the viewed EQ can make room for. Empty without a link. */
+    std::vector<SlotInfo> otherSessionTracks() const;
+
     juce::String trackName() const;
     std::uint32_t trackColour() const;
 
