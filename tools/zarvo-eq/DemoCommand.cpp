@@ -63,6 +63,23 @@ bool write (const juce::File& file, const juce::AudioBuffer<float>& samples)
     return true;
 }
 
+// One track through one processor, as the host renders it; the output, latency compensated.
+juce::AudioBuffer<float> renderThrough (kelto::KeltoProcessor& processor, const juce::AudioBuffer<float>& input,
+                                        const juce::AudioBuffer<float>* sidechain, const char* label,
+                                        int* latency = nullptr)
+{
+    RenderOptions options;
+    options.progressLabel = label;
+    std::vector<HostTrack> tracks (1);
+    tracks[0].processor = &processor;
+    tracks[0].input = &input;
+    tracks[0].sidechain = sidechain;
+    HostSimulator::render (tracks, kRate, options);
+    if (latency != nullptr)
+        *latency = tracks[0].latency;
+    return std::move (tracks[0].output);
+}
+
 // The equaliser's response at each band's frequency: a unit impulse through the processor with
 // the settings it rendered the mix with.
 void printResponse (kelto::KeltoProcessor& processor)
@@ -72,18 +89,13 @@ void printResponse (kelto::KeltoProcessor& processor)
     impulse.setSample (0, 0, 1.0f);
     impulse.setSample (1, 0, 1.0f);
 
-    RenderOptions options;
-    options.progressLabel = "response";
-    std::vector<HostTrack> tracks (1);
-    tracks[0].processor = &processor;
-    tracks[0].input = &impulse;
-    HostSimulator::render (tracks, kRate, options);
+    const auto response = renderThrough (processor, impulse, nullptr, "response");
 
     const auto& typeNames = kelto::filterTypeNames();
     std::printf ("  response at each band's frequency (an impulse through the same settings):\n");
     for (const auto& band : demoBands)
         std::printf ("    %7.0f Hz  %-10s %+6.2f dB\n", band.frequency, typeNames[band.type].toRawUTF8(),
-                     responseDb (tracks[0].output, kRate, band.frequency));
+                     responseDb (response, kRate, band.frequency));
 }
 
 // How much quieter the track got around a frequency while the source sang and in its gaps
@@ -115,16 +127,10 @@ bool runEqExample (const juce::File& folder)
                      typeNames[band.type].toRawUTF8(), band.frequency, band.gain, band.q, band.purpose);
     }
 
-    RenderOptions options;
-    options.progressLabel = "demo";
-    std::vector<HostTrack> tracks (1);
-    tracks[0].processor = &processor;
-    tracks[0].input = &mix;
-    HostSimulator::render (tracks, kRate, options);
-
+    const auto equalised = renderThrough (processor, mix, nullptr, "demo");
     printResponse (processor);
 
-    return write (folder.getChildFile ("demo-mix.wav"), mix) && write (folder.getChildFile ("demo-mix-eq.wav"), tracks[0].output);
+    return write (folder.getChildFile ("demo-mix.wav"), mix) && write (folder.getChildFile ("demo-mix-eq.wav"), equalised);
 }
 
 bool runSidechainExample (const juce::File& folder)
@@ -137,20 +143,15 @@ bool runSidechainExample (const juce::File& folder)
     auto* makeRoom = processor.getParameterTree().getParameter ("mr_on");
     makeRoom->setValueNotifyingHost (1.0f);
 
-    RenderOptions options;
-    options.progressLabel = "make room";
-    std::vector<HostTrack> tracks (1);
-    tracks[0].processor = &processor;
-    tracks[0].input = &pad;
-    tracks[0].sidechain = &voice;
-    HostSimulator::render (tracks, kRate, options);
+    int latency = 0;
+    const auto ducked = renderThrough (processor, pad, &voice, "make room", &latency);
 
     std::printf ("2. Make Room from the sidechain: a vocal-like line on the sidechain of a pad (depth 8 dB)\n");
-    std::printf ("  latency %d samples, compensated\n", tracks[0].latency);
-    printDucking (pad, tracks[0].output, 1200.0);
+    std::printf ("  latency %d samples, compensated\n", latency);
+    printDucking (pad, ducked, 1200.0);
 
     return write (folder.getChildFile ("voice.wav"), voice) && write (folder.getChildFile ("pad.wav"), pad)
-           && write (folder.getChildFile ("pad-made-room-sidechain.wav"), tracks[0].output);
+           && write (folder.getChildFile ("pad-made-room-sidechain.wav"), ducked);
 }
 
 bool runSessionExample (const juce::File& folder)

@@ -1,7 +1,10 @@
 #include "FilePath.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,5 +98,31 @@ std::string FilePath::nearestExisting (std::string& missingBelow) const
         folderPath = folderPath.substr (0, slash);
     }
     return folderPath;
+}
+std::string describeFileError (int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EISDIR:
+        return "it is a folder";
+    case EROFS:
+        return "read-only file system";
+    case ENOSPC:
+        return "no space left on the device";
+    case EPIPE:
+        return "the reader closed it";
+    default:
+        break;
+    }
+
+    std::string text = std::strerror (error);
+    if (!text.empty())
+        text[0] = static_cast<char> (std::tolower (static_cast<unsigned char> (text[0])));
+    return text;
 }
 } // namespace zarvo::cli

@@ -53,4 +53,7 @@ private:
     std::string text;
     Direction direction;
 };
+/** A system error as the command's messages give it: "no such file", "permission denied", "it is
+    a folder", ... */
+std::string describeFileError (int error);
 } // namespace zarvo::cli

@@ -15,21 +15,6 @@ namespace zarvo::cli
 namespace
 {
 constexpr int kPollMilliseconds = 100;
-
-std::string reasonFor (int error)
-{
-    switch (error)
-    {
-    case ENOENT:
-        return "no such file";
-    case EACCES:
-        return "permission denied";
-    case EISDIR:
-        return "it is a folder";
-    default:
-        return std::strerror (error);
-    }
-}
 } // namespace
 
 InputFile::InputFile (const std::string& path, const std::string& what)
@@ -58,7 +43,7 @@ bool InputFile::read (std::vector<unsigned char>& bytes, std::string& error) con
     };
     if (descriptor < 0 || ::fstat (descriptor, &info) != 0 || S_ISDIR (info.st_mode))
     {
-        error = "cannot read " + described + ": " + reasonFor (descriptor < 0 ? errno : EISDIR);
+        error = "cannot read " + described + ": " + describeFileError (descriptor < 0 ? errno : EISDIR);
         if (descriptor >= 0)
             ::close (descriptor);
         return false;
@@ -93,7 +78,7 @@ bool InputFile::readFrom (int descriptor, std::vector<unsigned char>& bytes, std
         {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            error = "cannot read " + described + ": " + reasonFor (errno);
+            error = "cannot read " + described + ": " + describeFileError (errno);
             return false;
         }
         bytes.insert (bytes.end(), chunk, chunk + count);

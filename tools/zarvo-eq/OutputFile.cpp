@@ -20,24 +20,6 @@ namespace
 {
 constexpr int kPollMilliseconds = 100;
 
-std::string reasonFor (int error)
-{
-    switch (error)
-    {
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "read-only file system";
-    case ENOSPC:
-        return "no space left on the device";
-    case EPIPE:
-        return "the reader closed it";
-    default:
-        return std::strerror (error);
-    }
-}
-
 // A link is followed to the regular file it names, so that replacing the file keeps the link.
 std::string replacedTarget (const std::string& path)
 {
@@ -147,7 +129,7 @@ bool OutputFile::check (std::string& error) const
     {
         if (file.isStream() || ::access (file.path().c_str(), W_OK) == 0)
             return true;
-        error = "cannot write " + file.shown() + ": " + reasonFor (errno);
+        error = "cannot write " + file.shown() + ": " + describeFileError (errno);
         return false;
     }
     return checkFolder (error);
@@ -173,7 +155,7 @@ bool OutputFile::checkFolder (std::string& error) const
     {
         if (::access (base.c_str(), W_OK | X_OK) == 0)
             return true;
-        error = "cannot create a folder in " + base + " for " + file.shown() + ": " + reasonFor (errno);
+        error = "cannot create a folder in " + base + " for " + file.shown() + ": " + describeFileError (errno);
         return false;
     }
 
@@ -189,7 +171,7 @@ bool OutputFile::checkFolder (std::string& error) const
     const int descriptor = ::open (probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0)
     {
-        error = "cannot write " + file.shown() + ": " + reasonFor (errno);
+        error = "cannot write " + file.shown() + ": " + describeFileError (errno);
         return false;
     }
     ::close (descriptor);
@@ -221,7 +203,7 @@ bool OutputFile::writeReplacing (const std::vector<unsigned char>& bytes, std::s
     const auto base = targetPath.nearestExisting (missingBelow);
     if (!makeFolders (base, missingBelow))
     {
-        error = "cannot create the folder of " + file.shown() + ": " + reasonFor (errno);
+        error = "cannot create the folder of " + file.shown() + ": " + describeFileError (errno);
         return false;
     }
 
@@ -248,7 +230,7 @@ bool OutputFile::writeReplacing (const std::vector<unsigned char>& bytes, std::s
     }
 
     error = failure == EINTR ? "interrupted while writing " + file.shown()
-                             : "cannot write " + file.shown() + ": " + reasonFor (failure);
+                             : "cannot write " + file.shown() + ": " + describeFileError (failure);
     return false;
 }
 
@@ -265,7 +247,7 @@ bool OutputFile::writeDirectly (const std::vector<unsigned char>& bytes, std::st
         if (descriptor < 0)
         {
             error = Interruption::requested() ? "interrupted while waiting for a reader of " + file.shown()
-                                              : "cannot write " + file.shown() + ": " + reasonFor (errno);
+                                              : "cannot write " + file.shown() + ": " + describeFileError (errno);
             return false;
         }
         ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -279,7 +261,7 @@ bool OutputFile::writeDirectly (const std::vector<unsigned char>& bytes, std::st
         return true;
 
     error = failure == EINTR ? "interrupted while writing " + file.shown()
-                             : "cannot write " + file.shown() + ": " + reasonFor (failure);
+                             : "cannot write " + file.shown() + ": " + describeFileError (failure);
     return false;
 }
 } // namespace zarvo::cli
