@@ -230,21 +230,27 @@ done <<'EOF'
 EOF
 
 # ---- audio types, sample formats and pipes ----------------------------------------------------
+# A chain through every type: each file is written from the one before, so each type is both
+# written and read.
+previous=in.wav
 while read -r type magic; do
-    check "render to .$type" "$tool" render in.wav "type.$type"
-    check ".$type is $magic" test "$(head -c 4 "type.$type")" = "$magic"
-    check "render from .$type" "$tool" render "type.$type" "from-$type.wav"
+    check "render .${previous##*.} to .$type" "$tool" render "$previous" "type.$type"
     cp "$work/out.txt" "$work/from.txt"
-    check ".$type keeps the length" grep -q "8.00 s" "$work/from.txt"
+    check ".${previous##*.} keeps the length" grep -q "8.00 s" "$work/from.txt"
+    check ".$type is $magic" test "$(head -c 4 "type.$type")" = "$magic"
+    previous="type.$type"
 done <<'EOF'
 wav RIFF
 aiff FORM
 flac fLaC
-ogg OggS
-opus OggS
 w64 riff
 caf caff
+ogg OggS
+opus OggS
 EOF
+check "read .opus back" "$tool" render type.opus from-opus.wav
+cp "$work/out.txt" "$work/from.txt"
+check ".opus keeps the length" grep -q "8.00 s" "$work/from.txt"
 check "FLAC to FLAC" "$tool" render type.flac flac-again.flac
 check "FLAC to FLAC is FLAC" test "$(head -c 4 flac-again.flac)" = fLaC
 

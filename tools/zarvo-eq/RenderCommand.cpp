@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "AudioFiles.h"
 #include "Commands.h"
+#include "FilePath.h"
 #include "FileRoles.h"
 #include "HostSimulator.h"
 #include "Interruption.h"
@@ -116,6 +117,101 @@ void reportBadSamples (const HostTrack& track, double sampleRate, const std::str
         std::to_string (count) + (count == 1 ? " block" : " blocks") + " went out as silence" +
         (count == 0 ? "" : " (starting at " + positionsOf (track.silencedBlocks, sampleRate) + ")"));
 }
+
+struct RenderInputs
+{
+    AudioFile input, sidechain;
+    std::string inName;
+    bool hasSidechain = false;
+};
+
+// Inputs come before the processor: a processor joins the session link, and should not sit there
+// while a pipe is slow to deliver.
+bool readInputs (const RenderRequest& request, const AudioFormat& format, RenderInputs& inputs,
+                 std::string& error)
+{
+    inputs.inName = FilePath (request.files[0], FilePath::Direction::in).shown();
+    inputs.hasSidechain = request.sidechainFile.has_value();
+    if (!readAudio (request.files[0], inputs.input, error) ||
+        (inputs.hasSidechain && !readAudio (*request.sidechainFile, inputs.sidechain, error)))
+        return false;
+
+    const double rate = inputs.input.sampleRate;
+    if (inputs.hasSidechain &&
+        (inputs.sidechain.samples.getNumChannels() > 2 || inputs.sidechain.sampleRate != rate))
+    {
+        error = *request.sidechainFile + " must be mono or stereo at " +
+                std::to_string (static_cast<int> (rate)) + " Hz";
+        return false;
+    }
+
+    const int channels = inputs.input.samples.getNumChannels();
+    if (channels > 2)
+    {
+        error = inputs.inName + " has " + std::to_string (channels) + " channels; mono or stereo only";
+        return false;
+    }
+    return format.suits (channels, rate, error);
+}
+
+// Layout, then state, preset and --set values in that order, as the help promises.
+bool setUpProcessor (const RenderRequest& request, const RenderInputs& inputs,
+                     kelto::KeltoProcessor& processor, std::string& error)
+{
+    std::vector<ParameterAssignment> assignments;
+    if (!parseAssignments (request.sets, processor, assignments, error))
+        return false;
+
+    const int channels = inputs.input.samples.getNumChannels();
+    const int sidechainChannels = inputs.hasSidechain ? inputs.sidechain.samples.getNumChannels() : 0;
+    if (!HostSimulator::setLayout (processor, channels, sidechainChannels))
+    {
+        error = inputs.inName + " has " + std::to_string (channels) + " channels; mono or stereo only";
+        return false;
+    }
+
+    if (request.stateIn && !restoreStateFile (processor, *request.stateIn, error))
+        return false;
+    if (request.presetIn &&
+        !processor.loadPreset (juce::File::getCurrentWorkingDirectory().getChildFile (*request.presetIn)))
+    {
+        error = "cannot load preset " + *request.presetIn + ": missing, unreadable or not a preset file";
+        return false;
+    }
+
+    applyAssignments (assignments, processor);
+    for (const auto& warning : unusedBandWarnings (assignments, processor))
+        reportWarning (warning);
+    return true;
+}
+
+bool writeOutputs (const RenderRequest& request, const HostTrack& result, double sampleRate,
+                   const AudioFormat& format, kelto::KeltoProcessor& processor, std::string& error)
+{
+    if (format.clipsAboveFullScale() && result.outputPeak > 1.0f)
+        reportWarning ("the output peaks at " + juce::String (toDb (result.outputPeak), 1).toStdString() +
+                       " dBFS and is clipped at full scale in " + format.description());
+
+    return writeAudio (OutputFile (request.files[1]), result.output, sampleRate, format, error) &&
+           (!request.stateOut || saveStateFile (processor, OutputFile (*request.stateOut), error));
+}
+
+void printSummary (const RenderRequest& request, const RenderInputs& inputs, const HostTrack& result,
+                   const AudioFormat& format, const RenderOptions& options, int blocks)
+{
+    // The summary must not mix with audio or a state on the standard output.
+    const bool stdoutCarriesData = request.files[1] == "-" || (request.stateOut && *request.stateOut == "-");
+    const auto& samples = inputs.input.samples;
+    const double rate = inputs.input.sampleRate;
+    std::fprintf (
+        stdoutCarriesData ? stderr : stdout,
+        "%s -> %s (%s): %.0f Hz, %d ch, %.2f s, %d blocks of %d, %s, latency %d samples (%s), "
+        "peak in %.1f dBFS, out %.1f dBFS\n",
+        inputs.inName.c_str(), FilePath (request.files[1], FilePath::Direction::out).shown().c_str(),
+        format.description().c_str(), rate, samples.getNumChannels(), samples.getNumSamples() / rate, blocks,
+        options.blockSize, options.realtime ? "real time" : "offline", result.latency,
+        options.trimLatency ? "trimmed" : "kept", toDb (result.inputPeak), toDb (result.outputPeak));
+}
 } // namespace
 
 int runRender (const std::vector<std::string>& words)
@@ -143,49 +239,15 @@ int runRender (const std::vector<std::string>& words)
         return reportError ("--preset takes a preset file, not the standard input");
 
     AudioFormat format;
+    RenderInputs inputs;
     std::string error;
     if (!AudioFormat::choose (request.files[1], request.sampleFormat, format, error) ||
-        !checkFiles (request, error))
-        return reportError (error);
-
-    // Inputs come first: a processor joins the session link, and should not sit there while a
-    // pipe is slow to deliver.
-    AudioFile input, sidechain;
-    if (!readAudio (request.files[0], input, error))
-        return reportError (error);
-    if (request.sidechainFile && !readAudio (*request.sidechainFile, sidechain, error))
-        return reportError (error);
-    const auto& inName = request.files[0] == "-" ? std::string ("standard input") : request.files[0];
-    if (request.sidechainFile &&
-        (sidechain.samples.getNumChannels() > 2 || sidechain.sampleRate != input.sampleRate))
-        return reportError (*request.sidechainFile + " must be mono or stereo at " +
-                            std::to_string (static_cast<int> (input.sampleRate)) + " Hz");
-
-    const int channels = input.samples.getNumChannels();
-    if (channels > 2)
-        return reportError (inName + " has " + std::to_string (channels) + " channels; mono or stereo only");
-    if (!format.suits (channels, input.sampleRate, error))
+        !checkFiles (request, error) || !readInputs (request, format, inputs, error))
         return reportError (error);
 
     kelto::KeltoProcessor processor;
-    std::vector<ParameterAssignment> assignments;
-    if (!parseAssignments (request.sets, processor, assignments, error))
+    if (!setUpProcessor (request, inputs, processor, error))
         return reportError (error);
-
-    const int sidechainChannels = request.sidechainFile ? sidechain.samples.getNumChannels() : 0;
-    if (!HostSimulator::setLayout (processor, channels, sidechainChannels))
-        return reportError (inName + " has " + std::to_string (channels) + " channels; mono or stereo only");
-
-    if (request.stateIn && !restoreStateFile (processor, *request.stateIn, error))
-        return reportError (error);
-    if (request.presetIn &&
-        !processor.loadPreset (juce::File::getCurrentWorkingDirectory().getChildFile (*request.presetIn)))
-        return reportError ("cannot load preset " + *request.presetIn +
-                            ": missing, unreadable or not a preset file");
-
-    applyAssignments (assignments, processor);
-    for (const auto& warning : unusedBandWarnings (assignments, processor))
-        reportWarning (warning);
 
     RenderOptions options;
     options.blockSize = static_cast<int> (blockSize);
@@ -194,34 +256,17 @@ int runRender (const std::vector<std::string>& words)
 
     std::vector<HostTrack> tracks (1);
     tracks[0].processor = &processor;
-    tracks[0].input = &input.samples;
-    tracks[0].sidechain = request.sidechainFile ? &sidechain.samples : nullptr;
-    const int blocks = HostSimulator::render (tracks, input.sampleRate, options);
+    tracks[0].input = &inputs.input.samples;
+    tracks[0].sidechain = inputs.hasSidechain ? &inputs.sidechain.samples : nullptr;
+    const int blocks = HostSimulator::render (tracks, inputs.input.sampleRate, options);
     if (Interruption::requested())
         return Interruption::report();
 
-    const auto& result = tracks[0];
-    reportBadSamples (result, input.sampleRate, inName);
-    if (format.clipsAboveFullScale() && result.outputPeak > 1.0f)
-        reportWarning ("the output peaks at " + juce::String (toDb (result.outputPeak), 1).toStdString() +
-                       " dBFS and is clipped at full scale in " + format.description());
-
-    const OutputFile out (request.files[1]);
-    if (!writeAudio (out, result.output, input.sampleRate, format, error))
-        return reportError (error);
-    if (request.stateOut && !saveStateFile (processor, OutputFile (*request.stateOut), error))
+    reportBadSamples (tracks[0], inputs.input.sampleRate, inputs.inName);
+    if (!writeOutputs (request, tracks[0], inputs.input.sampleRate, format, processor, error))
         return reportError (error);
 
-    // The summary must not mix with audio or a state on the standard output.
-    const bool stdoutCarriesData = out.isStandardOutput() || (request.stateOut && *request.stateOut == "-");
-    std::fprintf (stdoutCarriesData ? stderr : stdout,
-                  "%s -> %s (%s): %.0f Hz, %d ch, %.2f s, %d blocks of %d, %s, latency %d samples (%s), "
-                  "peak in %.1f dBFS, out %.1f dBFS\n",
-                  inName.c_str(), out.path().shown().c_str(), format.description().c_str(), input.sampleRate,
-                  channels, input.samples.getNumSamples() / input.sampleRate, blocks, options.blockSize,
-                  request.realtime ? "real time" : "offline", result.latency,
-                  options.trimLatency ? "trimmed" : "kept", toDb (result.inputPeak),
-                  toDb (result.outputPeak));
+    printSummary (request, inputs, tracks[0], format, options, blocks);
     return 0;
 }
 } // namespace zarvo::cli
