@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Commands.h"
+#include "Interruption.h"
 
 #include "link/LinkBus.h"
 #include "platform/LinkClock.h"
@@ -70,7 +71,10 @@ int runLink (const std::vector<std::string>& words)
         std::fflush (stdout);
         if (!watch)
             return 0;
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        for (int wait = 0; wait < 10 && !Interruption::requested(); ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (Interruption::requested())
+            return Interruption::report();
     }
 }
 } // namespace zarvo::cli
