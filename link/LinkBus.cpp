@@ -142,7 +142,8 @@ bool LinkBus::isEnabledByEnvironment()
 
 std::string LinkBus::defaultRegionName()
 {
-    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion);
+    // One session per user: another user cannot take the name of ours, nor hold it locked.
+    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion) + "-" + std::to_string (platform::userId());
 }
 
 std::string LinkBus::regionNameFor (const std::string& value)

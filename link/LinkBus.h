@@ -62,7 +62,7 @@ public:
     static bool isEnabledByEnvironment();
 
     /** KELTO_LINK_NAME with a leading "/" added when missing, or the default name when it is unset
-        or empty. */
+        or empty: "/zarvo-eq-link-v5-" followed by the user's numeric id. */
     static std::string regionNameFromEnvironment();
     static std::string regionNameFor (const std::string& value);
     static std::string defaultRegionName();

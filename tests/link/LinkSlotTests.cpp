@@ -9,40 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace kelto::link;
 using kelto::platform::linkClockMicros;
 using kelto::platform::SharedMemory;
+using zarvo::test::ScopedEnvironment;
 using zarvo::test::TestRegion;
 
 namespace
 {
-/** Sets an environment variable for the scope and restores the old value after. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variable, const std::optional<std::string>& value) : name (variable)
-    {
-        if (const char* old = std::getenv (variable))
-            previous = old;
-        apply (value);
-    }
-    ~ScopedEnvironment() { apply (previous); }
-
-private:
-    void apply (const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 std::int64_t secondsAgo (double seconds)
 {
     return linkClockMicros() - static_cast<std::int64_t> (seconds * 1e6);
@@ -79,10 +60,12 @@ TEST (LinkEnvironment, RegionNames)
 {
     EXPECT_EQ (LinkBus::regionNameFor ("studio"), "/studio");
     EXPECT_EQ (LinkBus::regionNameFor ("/studio"), "/studio");
-    EXPECT_EQ (LinkBus::regionNameFor (""), "/zarvo-eq-link-v5");
+    // One session per user by default, so that no other user can take or block ours.
+    const auto own = "/zarvo-eq-link-v5-" + std::to_string (::geteuid());
+    EXPECT_EQ (LinkBus::regionNameFor (""), own);
 
     ScopedEnvironment unset ("KELTO_LINK_NAME", std::nullopt);
-    EXPECT_EQ (LinkBus::regionNameFromEnvironment(), "/zarvo-eq-link-v5");
+    EXPECT_EQ (LinkBus::regionNameFromEnvironment(), own);
 }
 
 TEST (LinkSlots, ClaimAndReleaseInJoinOrder)
