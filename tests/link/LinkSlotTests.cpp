@@ -1,6 +1,8 @@
 // Slots of the session: the environment switches and region names, claiming and releasing, stale
-// slots taken over (and the old owner noticing), the 33rd instance running alone, and the identity
-// an instance publishes (name, colour, flags, undo state) with the change counter that announces it.
+// slots taken over (and the old owner noticing before it writes anything more), the 33rd instance
+// running alone, and the identity an instance publishes (name, colour, flags, undo state) with the
+// change counter that announces it.
+#include "ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
@@ -149,6 +151,58 @@ TEST (LinkSlots, ThirtyThirdInstanceRunsAloneUntilASlotGoesStale)
         EXPECT_EQ (region.slot (5).owner, extra.getToken());
         EXPECT_EQ (region.bus()->slotTrackName (5), "");
         EXPECT_TRUE (region.bus()->isSlotAlive (5, linkClockMicros()));
+    }
+}
+
+// A member that stalled long enough to lose its slot may wake up in the middle of a block. Whatever
+// it publishes first must not land in the slot of the instance that took it over.
+TEST (LinkSlots, StalledOwnerWritesNothingIntoItsSuccessorsSlot)
+{
+    const std::vector<float> samples (64, 0.25f), values (8, 0.75f);
+    struct Case
+    {
+        const char* what;
+        std::function<void (LinkMember&)> publish;
+    };
+    const Case cases[] = {
+        {"sample rate", [] (LinkMember& m) { m.setSampleRate (44100.0); }},
+        {"capture", [&] (LinkMember& m) { m.publishCapture (samples.data(), 64, 1000, linkClockMicros()); }},
+        {"read position", [] (LinkMember& m) { m.publishReadPosition (4096); }},
+        {"status", [] (LinkMember& m) { m.publishStatus (StatusBlock {}); }},
+        {"block", [] (LinkMember& m) { m.publishBlock (64); }},
+        {"parameters", [&] (LinkMember& m) { m.publishParameters (8, 1u, values.data()); }},
+        {"make room source", [] (LinkMember& m) { m.publishMakeRoomSource (3, 100); }},
+        {"track name", [] (LinkMember& m) { m.publishTrackName ("stalled", false); }},
+        {"colour", [] (LinkMember& m) { m.publishColour (0xff0000ffu); }},
+        {"undo state", [] (LinkMember& m) { m.publishUndoState (true, true); }},
+        {"flag", [] (LinkMember& m) { m.setFlag (kFlagBypassed, true); }},
+        {"heartbeat", [] (LinkMember& m) { m.heartbeat(); }},
+        {"taking a command", [] (LinkMember& m) { m.popCommand(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestRegion region;
+        LinkMember stalled, successor;
+        ASSERT_TRUE (stalled.open (region.bus()));
+        const int slot = stalled.getSlot();
+        region.slot (slot).heartbeat = static_cast<std::uint64_t> (secondsAgo (3.0));
+        for (int other = 0; other < kSlotCount; ++other) // every other slot busy: the successor takes over
+            if (other != slot)
+            {
+                region.slot (other).owner = 99;
+                region.slot (other).heartbeat = static_cast<std::uint64_t> (linkClockMicros());
+            }
+        ASSERT_TRUE (successor.open (region.bus()));
+        ASSERT_EQ (successor.getSlot(), slot);
+        ASSERT_TRUE (region.bus()->pushCommand (slot, {1, 0, 0.5f, 7u})); // meant for the successor
+
+        std::vector<std::uint8_t> before (sizeof (SlotRecord));
+        std::memcpy (before.data(), &region.slot (slot), before.size());
+        c.publish (stalled);
+        EXPECT_EQ (std::memcmp (before.data(), &region.slot (slot), before.size()), 0);
+        EXPECT_FALSE (stalled.isActive());
     }
 }
 
