@@ -417,6 +417,11 @@ juce::String LinkBus::slotTrackName (int slot) const
     return nameFromBytes (copy);
 }
 
+std::uint64_t LinkBus::slotOwner (int slot) const noexcept
+{
+    return isSlotIndex (slot) ? shared::load (slotRecord (slot).owner) : std::uint64_t{0};
+}
+
 std::uint32_t LinkBus::slotColour (int slot) const noexcept
 {
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).colour) : 0u;

@@ -86,6 +86,9 @@ public:
     /** The slot's published track name, at most 63 bytes; empty for a bad slot. */
     juce::String slotTrackName (int slot) const;
 
+    /** The token of the member that owns the slot; 0 for a free or bad slot. */
+    std::uint64_t slotOwner (int slot) const noexcept;
+
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;
 
