@@ -1,6 +1,7 @@
 #include "KeltoProcessor.h"
 
 #include "PresetFiles.h"
+#include "SourceLogColumns.h"
 #include "StateEncoding.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
@@ -283,9 +284,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     if (makeRoomResetRequested.exchange (false))
         engine.resetMakeRoom();
 
+    diag::HostLogRecord* logRecord = nullptr;
     if (hostLog != nullptr)
-        hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels, numMain,
-                             numSamples);
+        logRecord = &hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels,
+                                          numMain, numSamples);
 
     for (int channel = mainBus.getNumChannels(); channel < getTotalNumOutputChannels(); ++channel)
         if (channel < block.getNumChannels())
@@ -391,8 +393,15 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
         publishBlockStatus (numSamples);
     }
 
-    if (hostLog != nullptr)
+    if (logRecord != nullptr)
+    {
+        if (sourceInUse)
+        {
+            const auto stream = member.sourceStream (alignedSlot);
+            fillSourceColumns (*logRecord, alignedSlot, aligner, LinkCaptureSource (stream));
+        }
         hostLog->finishBlock (sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr, numSamples);
+    }
 
     blockSampleCounter += numSamples;
 }
