@@ -18,14 +18,6 @@ namespace
 constexpr int kMinimumBlock = 16;
 constexpr int kExtraDelayCapacity = 16384;
 
-// JUCE 7.0.5's LV2 wrapper copies every input port of every enabled bus without checking that the
-// host connected it, and hosts leave an optional sidechain unconnected. The LV2 build therefore has
-// no sidechain bus; the other formats offer it, disabled by default.
-bool isLoadedAsLv2()
-{
-    return juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_LV2;
-}
-
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -34,16 +26,15 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 int clampedSourceSlack (int maximumBlock) { return juce::jlimit (512, 4096, 2 * maximumBlock); }
 } // namespace
 
+// Every format offers the sidechain, disabled by default. (The LV2 build's wrapper is patched so
+// that an input port the host leaves unconnected reads as silence: hosts leave an optional
+// sidechain unconnected.)
 juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
 {
-    auto buses = BusesProperties()
-                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-
-    if (!isLoadedAsLv2())
-        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
-
-    return buses;
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
 KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
