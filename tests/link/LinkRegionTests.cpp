@@ -2,7 +2,7 @@
 // other, regions of another layout (used by a live process: left alone; left behind by a dead one:
 // replaced), objects other users could read or hold locked, and the region disappearing with its
 // last user without ever splitting instances that are open at the same time.
-#include "ScopedEnvironment.h"
+#include "../ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"

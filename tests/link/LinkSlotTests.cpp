@@ -1,8 +1,7 @@
 // Slots of the session: the environment switches and region names, claiming and releasing, stale
-// slots taken over (and the old owner noticing before it writes anything more), the 33rd instance
-// running alone, and the identity an instance publishes (name, colour, flags, undo state) with the
-// change counter that announces it.
-#include "ScopedEnvironment.h"
+// slots taken over (and the old owner noticing), the 33rd instance running alone, and the identity
+// an instance publishes (name, colour, flags, undo state) with the change counter that announces it.
+#include "../ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"

@@ -6,8 +6,7 @@
 
 namespace zarvo::test
 {
-/** Sets an environment variable (or unsets it, for nullopt) for the scope and restores the old
-    value after. */
+/** Sets an environment variable for the scope and restores the old value after. */
 class ScopedEnvironment
 {
 public:
@@ -17,7 +16,6 @@ public:
             previous = old;
         apply (value);
     }
-
     ~ScopedEnvironment() { apply (previous); }
 
     ScopedEnvironment (const ScopedEnvironment&) = delete;
