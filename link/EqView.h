@@ -25,7 +25,7 @@ class EqView : private juce::Timer, private juce::AudioProcessorListener
 public:
     static constexpr int kSpectrumSources = 3; // pre, post, sidechain
 
-    /** Starts on the processor's remembered target when that can still be shown. */
+    /** Starts on the processor's remembered target when that instance can still be shown. */
     explicit EqView (KeltoProcessor& processor);
     ~EqView() override;
 
@@ -158,6 +158,7 @@ private:
     };
 
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
+    void reopenRememberedTarget();
     bool adoptTarget (int slot);
     void fallBackToOwn();
     void clearRemoteState();

@@ -15,8 +15,8 @@ namespace
 {
 const char* const help = R"(usage: zarvo-eq link [--watch]
 
-Lists the live Zarvo EQ instances on this machine's session link (KELTO_LINK_NAME names
-another session): slot, track name, colour, flags, reported latency, sample rate and heartbeat
+Lists the live Zarvo EQ instances on your session link (KELTO_LINK_NAME names another
+session): slot, track name, colour, flags, reported latency, sample rate and heartbeat
 age. --watch refreshes the list twice a second until interrupted.
 
 flags: h = name from the host, e = editor open, b = bypassed, a = processing audio
