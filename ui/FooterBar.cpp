@@ -39,9 +39,9 @@ constexpr int kAnalyzerCaptionWidth = 120, kOversamplingCaptionWidth = 140, kGai
 
 const juce::StringArray& rangeItems()
 {
-    static const juce::StringArray items { juce::String::fromUTF8 ("\xc2\xb1" "3"), juce::String::fromUTF8 ("\xc2\xb1" "6"),
-                                           juce::String::fromUTF8 ("\xc2\xb1" "12"),
-                                           juce::String::fromUTF8 ("\xc2\xb1" "30"), "AUTO" };
+    const auto plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
+    static const juce::StringArray items { plusMinus + "3", plusMinus + "6", plusMinus + "12", plusMinus + "30",
+                                           "AUTO" };
     return items;
 }
 

@@ -136,7 +136,8 @@ TEST_F (Fader, ScalesAndZoneAtTheDesignSize)
 TEST_F (Fader, AGainOutsideTheFadersSpanDrawsTheThumbAtTheEndOfItsTrack)
 {
     // Thumb centre: the bright dot; 5 px above it: the dark disc around the dot.
-    for (const auto& [gainDb, thumbY] : { std::pair { -30.0f, 546 }, std::pair { 30.0f, 40 }, std::pair { 0.0f, 209 } })
+    const std::pair<float, int> thumbs[] = { { -30.0f, 546 }, { 30.0f, 40 }, { 0.0f, 209 } }; // dB, centre y
+    for (const auto& [gainDb, thumbY] : thumbs)
     {
         SCOPED_TRACE (juce::String (gainDb) + " dB");
         setPlainValue (*processor, "out_gain", gainDb);
@@ -336,7 +337,8 @@ TEST (FaderRemote, AnotherTrackShowsItsColourAndTheFaderTrimsThatTrack)
     fader.mouseDown (mouseEvent (fader, { 69, 300 }));
     fader.mouseDrag (mouseEvent (fader, { 69, 300 + kTrack / 6.0f }, {}, 1, { 69, 300 })); // 6 dB down
     fader.mouseUp (mouseEvent (fader, { 69, 300 + kTrack / 6.0f }, {}, 1, { 69, 300 }));
-    EXPECT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return std::abs (plainValue (other, "out_gain") + 6.0f) < 1e-3f; }));
+    EXPECT_TRUE (zarvo::test::runMessageLoopUntil (
+        [&] { return std::abs (plainValue (other, "out_gain") + 6.0f) < 1e-3f; }));
     EXPECT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return other.canUndo(); })) << "the edit is one step there";
     EXPECT_FLOAT_EQ (plainValue (own, "out_gain"), 0.0f);
 }

@@ -65,7 +65,8 @@ TEST (HeaderBarLayout, EveryButtonSitsWhereTheRowsPutIt)
     KeltoProcessor linked (region.bus());
     auto unlinked = zarvo::test::makeUnlinkedProcessor();
     const auto mid = nameOfWidth (60);
-    const auto midWidth = (int) kelto::ui::makeFont (kelto::ui::fonts().medium, 13.125f).getStringWidthFloat (mid) + 30;
+    const auto measure = kelto::ui::makeFont (kelto::ui::fonts().medium, 13.125f);
+    const auto midWidth = (int) measure.getStringWidthFloat (mid) + 30;
 
     struct Case
     {
@@ -123,7 +124,7 @@ TEST (HeaderBarLayout, ATinyHeaderLeavesNoButtonOutsideIt)
         {
             const auto bounds = header.getButton ((Control) i).getBounds();
             EXPECT_GE (bounds.getWidth(), 0) << width << " wide, control " << i;
-            EXPECT_TRUE (bounds.getX() >= 0 && bounds.getRight() <= juce::jmax (width, 0)) << width << " wide, control " << i;
+            EXPECT_TRUE (bounds.getX() >= 0 && bounds.getRight() <= width) << width << " wide, control " << i;
         }
     }
 }
@@ -670,7 +671,8 @@ TEST (HeaderDialogs, ADialogThatOutlivesTheEditorSkipsItsAction)
         c.open (editor->getHeader());
         auto& modal = *juce::ModalComponentManager::getInstance();
         ASSERT_EQ (modal.getNumModalComponents(), 1);
-        juce::Component::SafePointer<juce::AlertWindow> window (dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)));
+        juce::Component::SafePointer<juce::AlertWindow> window (
+            dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)));
         ASSERT_NE (window, nullptr);
 
         editor.reset();
