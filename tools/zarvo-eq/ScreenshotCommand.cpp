@@ -6,6 +6,7 @@
 #include "StateFile.h"
 
 #include "link/LinkBus.h"
+#include "ui/KeltoEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -221,6 +222,14 @@ int runScreenshot (const std::vector<std::string>& words)
 
     if (options.width > 0)
         editor->setSize (options.width, options.height);
+
+    // A display of that density would have the graph draw its cached layers at the picture's
+    // scale; without one the editor assumes 1 and the layers would be stretched.
+    if (auto* keltoEditor = dynamic_cast<kelto::ui::KeltoEditor*> (editor.get()))
+    {
+        auto& graph = keltoEditor->getGraph();
+        graph.setRenderScale (juce::jlimit (0.5f, 4.0f, graph.getRenderScale() * options.scale));
+    }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, options.scale);
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
