@@ -155,6 +155,7 @@ void CurveDisplay::setSpectrumSource (const SpectrumSource* source) noexcept
 
 void CurveDisplay::settleRange()
 {
+    bringCurvesUpToDate();
     const float target = targetRange();
     if (target != geometry.range)
     {
@@ -274,6 +275,10 @@ float CurveDisplay::targetRange() const
 void CurveDisplay::timerCallback()
 {
     view.update();
+
+    // The range follows the curves: make them current here too, for a graph that is not painted
+    // while it ticks (hidden, or rendered off screen).
+    bringCurvesUpToDate();
 
     const float target = targetRange();
     if (std::abs (target - geometry.range) > kRangeMoving)
