@@ -15,6 +15,7 @@ commands:
   render IN.wav OUT.wav [--set ID=VALUE]... [--block N] [--latency trim|keep] [--realtime]
                  [--sidechain SC.wav] process a WAV file
                  [--state FILE] [--preset FILE] [--save-state FILE]
+                 [--curve OUT.png [--curve-size WxH]]
   params         list every parameter in host order
   preset save NAME [--set ID=VALUE]...   write a preset into the preset folder
   preset list    list the preset folder

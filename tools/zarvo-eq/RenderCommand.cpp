@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Commands.h"
+#include "CurvePicture.h"
 #include "HostSimulator.h"
 #include "ParameterAssignment.h"
 #include "StateFile.h"
@@ -28,6 +29,9 @@ options:
   --state FILE         restore a host state blob (as --save-state writes it) before anything else
   --preset FILE        load a preset file (.kelto) after the state, before the --set values
   --save-state FILE    write the host state blob after the render
+  --curve OUT.png      after the render, a picture of the graph for the setting: grid, bands,
+                       total curve, nodes, and the spectra of IN and OUT averaged over the file
+  --curve-size WxH     the picture's size (default 1172x620, the editor's graph)
 )";
 
 double toDb (float gain) { return juce::Decibels::gainToDecibels (static_cast<double> (gain), -200.0); }
@@ -49,14 +53,19 @@ int runRender (const std::vector<std::string>& words)
     }
 
     std::vector<std::string> sets, files;
-    std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut, sidechainFile;
+    std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut, sidechainFile, curveFile, curveSize;
     const bool realtime = arguments.takeFlag ("--realtime");
     if (!arguments.takeOption ("--set", sets, true) || !arguments.takeOption ("--block", blockText)
         || !arguments.takeOption ("--latency", latencyMode) || !arguments.takeOption ("--state", stateIn)
         || !arguments.takeOption ("--preset", presetIn) || !arguments.takeOption ("--save-state", stateOut)
         || !arguments.takeOption ("--sidechain", sidechainFile)
+        || !arguments.takeOption ("--curve", curveFile) || !arguments.takeOption ("--curve-size", curveSize)
         || !arguments.takePositionals (files, 2, 2))
         return reportError (arguments.error());
+
+    CurvePictureRequest curve;
+    if (const auto curveError = parseCurvePicture (curveFile, curveSize, curve); !curveError.empty())
+        return reportError (curveError);
 
     long long blockSize = 512;
     if (blockText && !parseInteger (*blockText, 1, 65536, blockSize))
@@ -110,6 +119,8 @@ int runRender (const std::vector<std::string>& words)
     if (!writeWav (outFile, result.output, input.sampleRate, error))
         return reportError (error);
     if (stateOut && !saveStateFile (processor, *stateOut, error))
+        return reportError (error);
+    if (curve.wanted() && !writeCurvePicture (processor, input.samples, result.output, input.sampleRate, curve, error))
         return reportError (error);
 
     std::printf ("%s -> %s: %.0f Hz, %d ch, %d blocks of %d, %s, latency %d samples (%s), peak in %.1f dBFS, "

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "DemoMix.h"
 #include "HostSimulator.h"
+#include "PngFile.h"
 #include "ParameterAssignment.h"
 #include "StateFile.h"
 
@@ -68,19 +69,6 @@ bool parseSelection (const std::string& text, ShotOptions& options)
     return true;
 }
 
-bool parseSize (const std::string& text, int& width, int& height)
-{
-    const auto at = text.find ('x');
-    long long w = 0, h = 0;
-    if (at == std::string::npos || !parseInteger (text.substr (0, at), 1, kMaximumSide, w)
-        || !parseInteger (text.substr (at + 1), 1, kMaximumSide, h))
-        return false;
-
-    width = static_cast<int> (w);
-    height = static_cast<int> (h);
-    return true;
-}
-
 std::string parseOptions (const std::vector<std::string>& words, ShotOptions& options)
 {
     Arguments arguments (words);
@@ -97,7 +85,7 @@ std::string parseOptions (const std::vector<std::string>& words, ShotOptions& op
     double number = 0.0;
     if (select && !parseSelection (*select, options))
         return "--select takes a band from 0 to 23 or makeroom, not \"" + *select + "\"";
-    if (size && !parseSize (*size, options.width, options.height))
+    if (size && !parseSize (*size, 1, kMaximumSide, options.width, options.height))
         return "--size takes WIDTHxHEIGHT, each from 1 to 8192, not \"" + *size + "\"";
     if (scale && (!parseNumber (*scale, number) || number < 0.25 || number > 4.0))
         return "--scale takes a number from 0.25 to 4, not \"" + *scale + "\"";
@@ -160,23 +148,6 @@ void play (std::vector<kelto::KeltoProcessor*> processors, double seconds)
     HostSimulator::render (tracks, kSampleRate, options);
 }
 
-bool writePng (const juce::Image& image, const juce::File& file, std::string& error)
-{
-    juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
-        return true;
-
-    error = "cannot write " + file.getFullPathName().toStdString();
-    return false;
-}
 } // namespace
 
 int runScreenshot (const std::vector<std::string>& words)
