@@ -324,7 +324,12 @@ void CurveDisplay::paint (juce::Graphics& g)
 
     drawOverlay (g);
     drawSpectra (g);
-    g.drawImage (curveImage, bounds);
+    {
+        // Only the rows the curves drew on: the rest of the layer is transparent.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (curveRows);
+        g.drawImage (curveImage, bounds);
+    }
 
     readDynamicOffsets();
     curves.updateLive (dynamicOffsets);
@@ -366,11 +371,40 @@ void CurveDisplay::updateCachedLayers()
     if (curveImageDirty || sizeDiffers (curveImage))
     {
         curveImage = makeLayerImage (juce::Image::ARGB);
-        juce::Graphics layer (curveImage);
-        layer.addTransform (juce::AffineTransform::scale (renderScale));
-        drawCurveLayer (layer);
+        {
+            juce::Graphics layer (curveImage);
+            layer.addTransform (juce::AffineTransform::scale (renderScale));
+            drawCurveLayer (layer);
+        }
+        curveRows = rowsDrawnOn (curveImage);
         curveImageDirty = false;
     }
+}
+
+// The component's rows that hold any pixel of the layer, with a pixel to spare for resampling.
+juce::Rectangle<int> CurveDisplay::rowsDrawnOn (const juce::Image& layer) const
+{
+    const juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readOnly);
+    int first = -1, last = -1;
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            if (row[x].getAlpha() != 0)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    if (first < 0)
+        return {};
+
+    const int top = (int) std::floor ((float) first / renderScale) - 2;
+    const int bottom = (int) std::ceil ((float) (last + 1) / renderScale) + 2;
+    return juce::Rectangle<int> (0, top, getWidth(), bottom - top).getIntersection (getLocalBounds());
 }
 
 // Curves can fall hundreds of decibels; points far outside the plot are held where no visible

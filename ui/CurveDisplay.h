@@ -152,6 +152,7 @@ private:
     // Layers and their parts, in painting order.
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
+    juce::Rectangle<int> rowsDrawnOn (const juce::Image& layer) const;
     void drawCurveLayer (juce::Graphics&) const;
     void drawOverlay (juce::Graphics&);
     void drawSpectra (juce::Graphics&);
@@ -202,6 +203,7 @@ private:
     std::array<float, BandCurves::kBands> dynamicOffsets{};
 
     juce::Image backgroundImage, curveImage;
+    juce::Rectangle<int> curveRows; // where the curve layer has anything to show
     bool backgroundDirty = true;
     float renderScale = 1.0f;
     bool curvesDirty = true, curveImageDirty = true;
