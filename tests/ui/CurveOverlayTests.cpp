@@ -145,9 +145,9 @@ TEST (CurveOverlay, TagsWrapShowHideAndOpenTheirTrack)
     const char* names[] = { "A Track Name As Long As The Session Lets Any Name Be, 63 Bytes", "Bass", "Keys", "Pad" };
     for (const auto* name : names)
         others.push_back (std::make_unique<OtherTrack> (f.region, name));
+    const std::vector<float> values ((size_t) f.processor->getParameters().size(), 0.0f);
     for (auto& other : others)
-        other->member.publishParameters ((int) f.processor->getParameters().size(), f.processor->getLayoutHash(),
-                                         std::vector<float> (f.processor->getParameters().size(), 0.0f).data());
+        other->member.publishParameters ((int) values.size(), f.processor->getLayoutHash(), values.data());
 
     auto& graph = f.graph();
     graph.setSize (400, 620); // a narrow graph: the first tag alone is wider than its row
