@@ -142,7 +142,8 @@ bool LinkBus::isEnabledByEnvironment()
 
 std::string LinkBus::defaultRegionName()
 {
-    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion);
+    // One session per user: another user cannot take the name of ours, nor hold it locked.
+    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion) + "-" + std::to_string (platform::userId());
 }
 
 std::string LinkBus::regionNameFor (const std::string& value)
@@ -416,6 +417,11 @@ juce::String LinkBus::slotTrackName (int slot) const
     return nameFromBytes (copy);
 }
 
+std::uint64_t LinkBus::slotOwner (int slot) const noexcept
+{
+    return isSlotIndex (slot) ? shared::load (slotRecord (slot).owner) : std::uint64_t{0};
+}
+
 std::uint32_t LinkBus::slotColour (int slot) const noexcept
 {
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).colour) : 0u;
@@ -432,6 +438,11 @@ bool LinkBus::anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept
         if ((slotFlags (i) & mask) != 0 && isSlotAlive (i, now))
             return true;
     return false;
+}
+
+int LinkBus::slotUndoState (int slot) const noexcept
+{
+    return isSlotIndex (slot) ? shared::load (slotRecord (slot).undoState) & 3 : 0;
 }
 
 //==============================================================================

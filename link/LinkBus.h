@@ -62,7 +62,7 @@ public:
     static bool isEnabledByEnvironment();
 
     /** KELTO_LINK_NAME with a leading "/" added when missing, or the default name when it is unset
-        or empty. */
+        or empty: "/zarvo-eq-link-v5-" followed by the user's numeric id. */
     static std::string regionNameFromEnvironment();
     static std::string regionNameFor (const std::string& value);
     static std::string defaultRegionName();
@@ -86,11 +86,18 @@ public:
     /** The slot's published track name, at most 63 bytes; empty for a bad slot. */
     juce::String slotTrackName (int slot) const;
 
+    /** The token of the member that owns the slot; 0 for a free or bad slot. */
+    std::uint64_t slotOwner (int slot) const noexcept;
+
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;
 
     /** True when a live slot has any of the flag bits in mask set. Real-time. */
     bool anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept;
+
+    /** The slot's published undo state: bit 0 can undo, bit 1 can redo; other bits are dropped,
+        and a bad slot reads 0. */
+    int slotUndoState (int slot) const noexcept;
 
     /** Copies of the slot's blocks, with out-of-range values replaced (levels outside -200..200 dB
         become -200, parameter values are clamped to 0..1, bad slots and states become -1 and 0).

@@ -1,11 +1,14 @@
 #include "KeltoProcessor.h"
 
+#include "BuildInfo.h"
 #include "PresetFiles.h"
+#include "SourceLogColumns.h"
 #include "StateEncoding.h"
 #include "dsp/NonFinite.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
 #include "platform/ProcessInfo.h"
+#include "ui/KeltoEditor.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,14 +21,6 @@ namespace
 constexpr int kMinimumBlock = 16;
 constexpr int kExtraDelayCapacity = 16384;
 
-// JUCE 7.0.5's LV2 wrapper copies every input port of every enabled bus without checking that the
-// host connected it, and hosts leave an optional sidechain unconnected. The LV2 build therefore has
-// no sidechain bus; the other formats offer it, disabled by default.
-bool isLoadedAsLv2()
-{
-    return juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_LV2;
-}
-
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -34,16 +29,15 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 int clampedSourceSlack (int maximumBlock) { return juce::jlimit (512, 4096, 2 * maximumBlock); }
 } // namespace
 
+// Every format offers the sidechain, disabled by default. (The LV2 build's wrapper is patched so
+// that an input port the host leaves unconnected reads as silence: hosts leave an optional
+// sidechain unconnected.)
 juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
 {
-    auto buses = BusesProperties()
-                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-
-    if (!isLoadedAsLv2())
-        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
-
-    return buses;
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
 KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
@@ -283,9 +277,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     if (makeRoomResetRequested.exchange (false))
         engine.resetMakeRoom();
 
+    diag::HostLogRecord* logRecord = nullptr;
     if (hostLog != nullptr)
-        hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels, numMain,
-                             numSamples);
+        logRecord = &hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels,
+                                          numMain, numSamples);
 
     for (int channel = mainBus.getNumChannels(); channel < getTotalNumOutputChannels(); ++channel)
         if (channel < block.getNumChannels())
@@ -394,8 +389,15 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
         publishBlockStatus (numSamples);
     }
 
-    if (hostLog != nullptr)
+    if (logRecord != nullptr)
+    {
+        if (sourceInUse)
+        {
+            const auto stream = member.sourceStream (alignedSlot);
+            fillSourceColumns (*logRecord, alignedSlot, aligner, LinkCaptureSource (stream));
+        }
         hostLog->finishBlock (sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr, numSamples);
+    }
 
     blockSampleCounter += numSamples;
 }
@@ -791,9 +793,11 @@ void KeltoProcessor::openHostLog()
     if (hostLog == nullptr)
         return;
 
+    const auto build = buildInfo();
     hostLog->note (juce::String ("host=\"") + juce::PluginHostType().getHostDescription() + "\" wrapper="
-                   + getWrapperTypeDescription (wrapperType) + " version=0.0.0 git=" + ZARVO_GIT_COMMIT + " exe=\""
-                   + juce::String (platform::executableName()) + "\" pid=" + juce::String (platform::processId())
+                   + getWrapperTypeDescription (wrapperType) + " version=" + build.version
+                   + " git=" + build.commit + " exe=\"" + juce::String (platform::executableName())
+                   + "\" pid=" + juce::String (platform::processId())
                    + " slot=" + juce::String (getLinkSlot()) + " lead_mirror=" + (leadMirror ? "1" : "0"));
 }
 
@@ -899,7 +903,7 @@ void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new ui::KeltoEditor (*this); }
 
 //==============================================================================
 void KeltoProcessor::clearSoloFlags() noexcept

@@ -1,0 +1,60 @@
+#include "EditorTestSupport.h"
+
+#include "../ScopedEnvironment.h"
+
+namespace zarvo::test
+{
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+float plainValue (kelto::KeltoProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setPlainValue (kelto::KeltoProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor()
+{
+    ScopedEnvironment noLink ("KELTO_LINK", std::string ("0"));
+    return std::make_unique<kelto::KeltoProcessor>();
+}
+
+juce::Image snapshot (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+} // namespace zarvo::test
+
+namespace zarvo::test
+{
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
+                             int clicks, juce::Point<float> downPosition)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto down = downPosition.x < 0.0f ? position : downPosition;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, down, now, clicks,
+                             position != down);
+}
+} // namespace zarvo::test

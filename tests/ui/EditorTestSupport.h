@@ -1,0 +1,36 @@
+#pragma once
+
+#include "plugin/KeltoProcessor.h"
+#include "ui/KeltoEditor.h"
+
+#include <functional>
+#include <memory>
+
+namespace zarvo::test
+{
+/** Runs the message loop until the condition holds, for at most timeoutMs. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/** Runs the message loop for a while. */
+void runMessageLoopFor (int milliseconds);
+
+/** The plain value of a parameter of the processor. */
+float plainValue (kelto::KeltoProcessor& processor, const juce::String& id);
+
+/** Sets a parameter of the processor by its plain value, as a host does. */
+void setPlainValue (kelto::KeltoProcessor& processor, const juce::String& id, float value);
+
+/** An unlinked processor: the session link is switched off while it is made. */
+std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor();
+
+/** The component's picture at a scale. */
+juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+} // namespace zarvo::test
+
+namespace zarvo::test
+{
+/** A mouse event on a component as JUCE would deliver it, for driving mouse handlers directly. */
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                             juce::ModifierKeys modifiers = {}, int clicks = 1,
+                             juce::Point<float> downPosition = { -1.0f, -1.0f });
+} // namespace zarvo::test
