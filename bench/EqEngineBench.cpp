@@ -1,59 +1,28 @@
 // Cost of the equaliser engine per stereo frame: static, dynamic and mixed bands in 512-sample blocks,
 // silence after a loud passage, the per-section kernels on their own, and Make Room next to 8 static bells.
 //
-// Instructions per band and frame: run one case under callgrind, which here collects only the timed loops,
-//   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=cg.out ./EqEngineBench
-//       --benchmark_filter='^StaticBells/8$'
-// and divide the collected Ir (callgrind_annotate cg.out) by the case's cg_frames counter. Do the same for
-// the 0-band case and subtract it: what remains, divided by the band count, is the cost of a band.
+// Instructions per band and frame: run one case under callgrind (bench/BenchSupport.h, or
+//   bench/instructions-per-frame build/bench/zarvo-engine-bench '^StaticBells/8$')
+// and do the same for the 0-band case and subtract it: what remains, divided by the band count, is the cost
+// of a band.
+#include "BenchSupport.h"
 #include "dsp/EqEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
-#if defined(__has_include)
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#endif
-#endif
-#ifndef CALLGRIND_TOGGLE_COLLECT
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
 namespace
 {
 using namespace kelto::dsp;
+using zarvo::bench::FlushDenormals;
+using zarvo::bench::timedFramesOf;
 
 constexpr int kBlockSize = 512;
 constexpr double kHostRate = 48000.0;
-
-/** The processor runs the engine with denormals flushed to zero; so do the benchmarks. */
-class FlushDenormals
-{
-public:
-#if defined(__SSE__) || defined(_M_X64)
-    FlushDenormals() : saved (_mm_getcsr())
-    {
-        _mm_setcsr (saved | 0x8040u);
-    }
-    ~FlushDenormals()
-    {
-        _mm_setcsr (saved);
-    }
-
-private:
-    unsigned saved;
-#endif
-};
 
 BandSettings band (FilterType type, double frequency, double gain, double q, int slope = 3,
                    ChannelMode channel = ChannelMode::stereo)
@@ -111,13 +80,6 @@ struct Workload
     double oversampling = 1.0;
     std::vector<BandSettings> bands;
 };
-
-/** Frames processed inside timed loops so far, per case: what callgrind collected its count over. */
-double& timedFramesOf (const std::string& name)
-{
-    static std::map<std::string, double> frames;
-    return frames[name];
-}
 
 std::vector<float> noiseBlock (int numSamples, unsigned seed, float amplitude)
 {

@@ -1,6 +1,7 @@
 #include "BandDynamics.h"
 
 #include "ChannelMode.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,12 +88,34 @@ double BandDynamics::run (const BandSettings& settings, const double* sourceFram
 {
     designDetectorIfNeeded (settings);
     const double peak = measurePeak (settings, sourceFrames, numFrames, numChannels, scratchFrames, kernels);
-    followLevel (20.0 * std::log10 (std::max (peak, 1e-12)), settings, numFrames);
+    return follow (settings, peak, numFrames);
+}
+
+SectionRuntime* BandDynamics::stereoDetector (const BandSettings& settings) noexcept
+{
+    const bool stereo = settings.channel == static_cast<std::uint8_t> (ChannelMode::stereo) ||
+                        settings.channel > static_cast<std::uint8_t> (ChannelMode::side);
+    if (!stereo)
+        return nullptr;
+    designDetectorIfNeeded (settings);
+    return detector.count > 0 ? &detectorRuntime : nullptr;
+}
+
+double BandDynamics::follow (const BandSettings& settings, double peak, int numFrames) noexcept
+{
+    // The level and the gain take a logarithm and a tanh every chunk, a good part of what a dynamic band
+    // costs beyond its filters; the fast ones differ from the library's only in the last bits.
+    const double floored = std::max (peak, 1e-12);
+    followLevel (20.0 * (exactArithmetic ? std::log10 (floored) : fastmath::log10 (floored)), settings, numFrames);
 
     const double over = envelopeDb - thresholdDb (settings);
     const double range = settings.dynamicRange;
-    dynamicGainDb =
-        over > 0.0 && std::abs (range) > 0.001 ? range * std::tanh (over / std::abs (range)) : 0.0;
+    dynamicGainDb = 0.0;
+    if (over > 0.0 && std::abs (range) > 0.001)
+    {
+        const double saturation = over / std::abs (range);
+        dynamicGainDb = range * (exactArithmetic ? std::tanh (saturation) : fastmath::tanhOfNonNegative (saturation));
+    }
 
     displayGain = static_cast<float> (dynamicGainDb);
     displayOver = static_cast<float> (std::clamp (over, kDisplayOverFloorDb, -kDisplayOverFloorDb));

@@ -39,6 +39,18 @@ public:
     double run (const BandSettings& settings, const double* sourceFrames, int numFrames, int numChannels,
                 double* scratchFrames, const ChunkKernels& kernels) noexcept;
 
+    /** The detector section when the band measures both channels through it (a stereo band with a
+        band-limited detector), so that the engine can measure two such bands at once; null otherwise.
+        Designs the detector first if it is due. */
+    SectionRuntime* stereoDetector (const BandSettings& settings) noexcept;
+
+    /** The rest of a chunk's run, from a peak the engine measured through stereoDetector. */
+    double follow (const BandSettings& settings, double peak, int numFrames) noexcept;
+
+    /** The level and the saturating gain by the library's log10 and tanh instead of the faster ones (whose
+        results are within a few units in the last place of them). For comparisons. */
+    void useExactArithmetic (bool exact) noexcept { exactArithmetic = exact; }
+
     double gainDb() const noexcept { return dynamicGainDb; }
     double envelope() const noexcept { return envelopeDb; }
     double autoThresholdAverage() const noexcept { return autoThresholdAvgDb; }
@@ -75,6 +87,7 @@ private:
     float displayGain = 0.0f;
     float displayOver = static_cast<float> (kDisplayOverFloorDb);
 
+    bool exactArithmetic = false;
     Decay attackDecay;
     Decay releaseDecay;
     int averageWeightFrames = -1;

@@ -6,6 +6,8 @@
 #include "ParamSmoother.h"
 #include "SectionRuntime.h"
 
+#include <limits>
+
 namespace kelto::dsp
 {
 /** The filter a band is heard through, with one runtime per section for both channels. */
@@ -54,5 +56,16 @@ struct BandState
 
     BandDynamics dynamics;
     ListenFilter solo;
+
+    /** The detector's peak of this chunk, when the engine measured it together with another band's. */
+    double measuredPeak = 0.0;
+    bool peakMeasured = false;
+
+    /** The frequency and Q of the last design and the smoothed logarithms they came from: a band that
+        redesigns for its dynamic gain alone need not take them again. */
+    double designLogFrequency = std::numeric_limits<double>::quiet_NaN();
+    double designFrequency = 0.0;
+    double designLogQ = std::numeric_limits<double>::quiet_NaN();
+    double designQ = 0.0;
 };
 } // namespace kelto::dsp

@@ -15,6 +15,8 @@
 #define KELTO_DSP_AVX_CLONES 1
 #define KELTO_DSP_INLINE inline __attribute__ ((always_inline))
 #define KELTO_DSP_AVX __attribute__ ((target ("avx")))
+#define KELTO_DSP_AVX_INLINE inline __attribute__ ((always_inline, target ("avx")))
+#include <immintrin.h>
 #else
 #define KELTO_DSP_AVX_CLONES 0
 #define KELTO_DSP_INLINE inline
@@ -466,6 +468,13 @@ double stereoPeakThrough (SectionRuntime& section, const double* frames, int num
     return PairedSections::peakThrough (section, frames, numFrames);
 }
 
+void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, const double* frames, int numFrames,
+                            double* peaks) noexcept
+{
+    peaks[0] = PairedSections::peakThrough (a, frames, numFrames);
+    peaks[1] = PairedSections::peakThrough (b, frames, numFrames);
+}
+
 void loadFrames (const float* left, const float* right, double* wet, double* dry, int numFrames) noexcept
 {
     loadFramesImpl (left, right, wet, dry, numFrames);
@@ -480,11 +489,201 @@ void storeFrames (const double* wet, const double* dry, double gain, float* left
 
 const ChunkKernels& baselineChunkKernels() noexcept
 {
-    static constexpr ChunkKernels kernels{baseline::applyStereo,       baseline::applyLane,
-                                          baseline::stereoPeakThrough, baseline::loadFrames,
-                                          baseline::storeFrames,       "baseline"};
+    static constexpr ChunkKernels kernels{baseline::applyStereo,           baseline::applyLane,
+                                          baseline::stereoPeakThrough,     baseline::stereoPeakThroughPair,
+                                          baseline::loadFrames,            baseline::storeFrames,
+                                          "baseline"};
     return kernels;
 }
+
+#if KELTO_DSP_AVX_CLONES
+namespace
+{
+//==============================================================================
+// 256-bit registers hold four lanes: two sections side by side, or two frames of both channels. Every lane
+// runs exactly the multiplies and adds the 128-bit code runs, in the same order, so the results are the
+// same bit for bit; only the grouping differs.
+using Quad = __m256d;
+
+KELTO_DSP_AVX_INLINE Quad combine (Pair low, Pair high) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+}
+KELTO_DSP_AVX_INLINE Pair lowHalf (Quad v) noexcept
+{
+    return _mm256_castpd256_pd128 (v);
+}
+KELTO_DSP_AVX_INLINE Pair highHalf (Quad v) noexcept
+{
+    return _mm256_extractf128_pd (v, 1);
+}
+
+/** Two unramped sections A then B in one pass, as a wavefront: at step i the low lanes run A on frame i
+    while the high lanes run B on frame i - 1, A's output of the step before. One 256-bit tick thus serves
+    two sections, which are otherwise nine instructions each for their two channels. */
+KELTO_DSP_AVX_INLINE void staticPairWavefront (SectionRuntime& a, SectionRuntime& b, double* frames,
+                                               int numFrames) noexcept
+{
+    const Quad b0 = combine (load (a.current[kB0]), load (b.current[kB0]));
+    const Quad b1 = combine (load (a.current[kB1]), load (b.current[kB1]));
+    const Quad b2 = combine (load (a.current[kB2]), load (b.current[kB2]));
+    const Quad a1 = combine (load (a.current[kA1]), load (b.current[kA1]));
+    const Quad a2 = combine (load (a.current[kA2]), load (b.current[kA2]));
+
+    // Frame 0 through A alone.
+    Pair zA1 = load (a.z1), zA2 = load (a.z2);
+    Pair fromA = PairedSections::tickInPlace (load (frames), a.current, zA1, zA2);
+    Quad z1 = combine (zA1, load (b.z1));
+    Quad z2 = combine (zA2, load (b.z2));
+
+#pragma GCC unroll 4
+    for (int i = 1; i < numFrames; ++i)
+    {
+        const Quad x = combine (load (frames + 2 * i), fromA);
+        const Quad y = _mm256_add_pd (_mm256_mul_pd (b0, x), z1);
+        z1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), z2);
+        z2 = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
+        store (frames + 2 * (i - 1), highHalf (y));
+        fromA = lowHalf (y);
+    }
+
+    // B's last frame alone.
+    Pair zB1 = highHalf (z1), zB2 = highHalf (z2);
+    store (frames + 2 * (numFrames - 1), PairedSections::tickInPlace (fromA, b.current, zB1, zB2));
+    store (a.z1, lowHalf (z1));
+    store (a.z2, lowHalf (z2));
+    store (b.z1, zB1);
+    store (b.z2, zB2);
+}
+
+/** Two detectors of two bands on the same frames: the frame goes into both halves, and each half keeps its
+    own section's state and peak. */
+KELTO_DSP_AVX_INLINE void peakThroughPairWide (SectionRuntime& a, SectionRuntime& b, const double* frames,
+                                               int numFrames, double* peaks) noexcept
+{
+    const Quad b0 = combine (load (a.current[kB0]), load (b.current[kB0]));
+    const Quad b1 = combine (load (a.current[kB1]), load (b.current[kB1]));
+    const Quad b2 = combine (load (a.current[kB2]), load (b.current[kB2]));
+    const Quad a1 = combine (load (a.current[kA1]), load (b.current[kA1]));
+    const Quad a2 = combine (load (a.current[kA2]), load (b.current[kA2]));
+    Quad z1 = combine (load (a.z1), load (b.z1));
+    Quad z2 = combine (load (a.z2), load (b.z2));
+    Quad peak = _mm256_setzero_pd();
+    const Quad signBit = _mm256_set1_pd (-0.0);
+
+#pragma GCC unroll 4
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const Quad x = _mm256_broadcast_pd (reinterpret_cast<const __m128d*> (frames + 2 * i));
+        const Quad y = _mm256_add_pd (_mm256_mul_pd (b0, x), z1);
+        z1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), z2);
+        z2 = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
+        peak = _mm256_max_pd (peak, _mm256_andnot_pd (signBit, y));
+    }
+
+    store (a.z1, lowHalf (z1));
+    store (a.z2, lowHalf (z2));
+    store (b.z1, highHalf (z1));
+    store (b.z2, highHalf (z2));
+    peaks[0] = largerLane (lowHalf (peak));
+    peaks[1] = largerLane (highHalf (peak));
+}
+
+/** As applyStereoImpl, with runs of unramped sections taken two at a time as wavefronts. */
+KELTO_DSP_AVX_INLINE void applyStereoWide (SectionRuntime* const* sections, int numSections, double* frames,
+                                           int numFrames) noexcept
+{
+    int i = 0;
+    while (i < numSections)
+    {
+        SectionRuntime& first = *sections[i];
+        if (first.isStatic())
+        {
+            if (i + 1 < numSections && sections[i + 1]->isStatic())
+            {
+                staticPairWavefront (first, *sections[i + 1], frames, numFrames);
+                i += 2;
+            }
+            else
+            {
+                PairedSections::staticGroup<1> (sections + i, frames, numFrames);
+                ++i;
+            }
+            continue;
+        }
+
+        if (first.rampCounter[0] == first.rampCounter[1])
+        {
+            PairedSections::rampingSection (first, frames, numFrames);
+        }
+        else
+        {
+            runLane (first, 0, frames, numFrames);
+            runLane (first, 1, frames, numFrames);
+        }
+        ++i;
+    }
+}
+
+/** Four floats of each channel per step, interleaved and widened into two frames per register. */
+KELTO_DSP_AVX_INLINE void loadFramesWide (const float* left, const float* right, double* __restrict wet,
+                                          double* __restrict dry, int numFrames) noexcept
+{
+    const int wide = numFrames & ~3;
+    for (int i = 0; i < wide; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps (left + i);
+        const __m128 r = right != nullptr ? _mm_loadu_ps (right + i) : _mm_setzero_ps();
+        const Quad first = _mm256_cvtps_pd (_mm_unpacklo_ps (l, r));  // l0 r0 l1 r1
+        const Quad second = _mm256_cvtps_pd (_mm_unpackhi_ps (l, r)); // l2 r2 l3 r3
+        _mm256_storeu_pd (wet + 2 * i, first);
+        _mm256_storeu_pd (dry + 2 * i, first);
+        _mm256_storeu_pd (wet + 2 * i + 4, second);
+        _mm256_storeu_pd (dry + 2 * i + 4, second);
+    }
+    loadFramesImpl (left + wide, right != nullptr ? right + wide : nullptr, wet + 2 * wide, dry + 2 * wide,
+                    numFrames - wide);
+}
+
+KELTO_DSP_AVX_INLINE Quad maxMagnitude (Quad peak, Quad v) noexcept
+{
+    return _mm256_max_pd (peak, _mm256_andnot_pd (_mm256_set1_pd (-0.0), v));
+}
+
+KELTO_DSP_AVX_INLINE void storeFramesWide (const double* __restrict wet, const double* __restrict dry, double gain,
+                                           float* left, float* right, int numFrames, double* outMax,
+                                           double* inMax) noexcept
+{
+    const Quad g = _mm256_set1_pd (gain);
+    Quad outPeak = _mm256_setzero_pd();
+    Quad inPeak = _mm256_setzero_pd();
+    const int wide = numFrames & ~3;
+    for (int i = 0; i < wide; i += 4)
+    {
+        const Quad first = _mm256_mul_pd (_mm256_loadu_pd (wet + 2 * i), g);
+        const Quad second = _mm256_mul_pd (_mm256_loadu_pd (wet + 2 * i + 4), g);
+        outPeak = maxMagnitude (maxMagnitude (outPeak, first), second);
+        inPeak = maxMagnitude (maxMagnitude (inPeak, _mm256_loadu_pd (dry + 2 * i)), _mm256_loadu_pd (dry + 2 * i + 4));
+        const __m128 a = _mm256_cvtpd_ps (first);  // l0 r0 l1 r1
+        const __m128 b = _mm256_cvtpd_ps (second); // l2 r2 l3 r3
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        if (right != nullptr)
+            _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    // The rest as two-frame steps, from the peaks so far; both channels stay in their own lanes.
+    alignas (16) double outRest[2];
+    alignas (16) double inRest[2];
+    storeFramesImpl (wet + 2 * wide, dry + 2 * wide, gain, left + wide, right != nullptr ? right + wide : nullptr,
+                     numFrames - wide, outRest, inRest);
+    const Pair outPair = _mm_max_pd (_mm_max_pd (lowHalf (outPeak), highHalf (outPeak)), load (outRest));
+    const Pair inPair = _mm_max_pd (_mm_max_pd (lowHalf (inPeak), highHalf (inPeak)), load (inRest));
+    store (outMax, outPair);
+    store (inMax, inPair);
+}
+} // namespace
+
+#endif
 
 #if KELTO_DSP_AVX_CLONES
 // The same code in the three-operand encoding: no register copies before each destructive multiply, which
@@ -496,7 +695,7 @@ namespace avx
 KELTO_DSP_AVX void applyStereo (SectionRuntime* const* sections, int numSections, double* frames,
                                 int numFrames) noexcept
 {
-    applyStereoImpl (sections, numSections, frames, numFrames);
+    applyStereoWide (sections, numSections, frames, numFrames);
 }
 
 KELTO_DSP_AVX void applyLane (SectionRuntime* const* sections, int numSections, int lane, double* frames,
@@ -510,16 +709,22 @@ KELTO_DSP_AVX double stereoPeakThrough (SectionRuntime& section, const double* f
     return PairedSections::peakThrough (section, frames, numFrames);
 }
 
+KELTO_DSP_AVX void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, const double* frames,
+                                          int numFrames, double* peaks) noexcept
+{
+    peakThroughPairWide (a, b, frames, numFrames, peaks);
+}
+
 KELTO_DSP_AVX void loadFrames (const float* left, const float* right, double* wet, double* dry,
                                int numFrames) noexcept
 {
-    loadFramesImpl (left, right, wet, dry, numFrames);
+    loadFramesWide (left, right, wet, dry, numFrames);
 }
 
 KELTO_DSP_AVX void storeFrames (const double* wet, const double* dry, double gain, float* left, float* right,
                                 int numFrames, double* outMax, double* inMax) noexcept
 {
-    storeFramesImpl (wet, dry, gain, left, right, numFrames, outMax, inMax);
+    storeFramesWide (wet, dry, gain, left, right, numFrames, outMax, inMax);
 }
 } // namespace avx
 
@@ -537,6 +742,7 @@ const ChunkKernels& bestChunkKernels() noexcept
 {
 #if KELTO_DSP_AVX_CLONES
     static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane,   avx::stereoPeakThrough,
+                                             avx::stereoPeakThroughPair,
                                              avx::loadFrames,  avx::storeFrames, "avx"};
     if (processorHasAvx())
         return avxKernels;

@@ -22,6 +22,10 @@ struct ChunkKernels
         advances but the filtered signal itself is not kept. */
     double (*stereoPeakThrough) (SectionRuntime& section, const double* frames, int numFrames) noexcept;
 
+    /** The same for two sections (of two bands) on the same frames at once: peaks[0] for a, peaks[1] for b. */
+    void (*stereoPeakThroughPair) (SectionRuntime& a, SectionRuntime& b, const double* frames, int numFrames,
+                                   double* peaks) noexcept;
+
     /** Host samples into the wet and dry frames; without a right channel lane 1 becomes silence. */
     void (*loadFrames) (const float* left, const float* right, double* wet, double* dry,
                         int numFrames) noexcept;

@@ -27,6 +27,35 @@ void DelayLine::process (const float* const* input, float* const* output, int nu
     const int size = ring.getSize();
     delay = std::clamp (delay, 0, size - 1);
 
+    if (numSamples + delay <= size)
+        copyThroughRing (input, output, numChannels, numSamples, delay);
+    else
+        delaySampleBySample (input, output, numChannels, numSamples, delay);
+
+    ring.advance (numSamples);
+    isClear = false;
+}
+
+// While the block and the delayed stretch before it fit in the ring together, writing the whole block
+// first and then reading it back gives what writing and reading sample by sample gives, also in place:
+// two copies per channel, whatever the delay, and none for the output of a zero delay in place.
+void DelayLine::copyThroughRing (const float* const* input, float* const* output, int numChannels,
+                                 int numSamples, int delay) noexcept
+{
+    const int read = ring.before (ring.getWritePosition(), delay);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        ring.write (c, input[c], numSamples);
+        if (delay > 0 || output[c] != input[c])
+            ring.read (c, read, output[c], numSamples);
+    }
+}
+
+// A block longer than the ring (less the delay) overwrites samples it still has to read.
+void DelayLine::delaySampleBySample (const float* const* input, float* const* output, int numChannels,
+                                     int numSamples, int delay) noexcept
+{
+    const int size = ring.getSize();
     for (int c = 0; c < numChannels; ++c)
     {
         float* data = ring.channel (c);
@@ -43,8 +72,5 @@ void DelayLine::process (const float* const* input, float* const* output, int nu
                 read = 0;
         }
     }
-
-    ring.advance (numSamples);
-    isClear = false;
 }
 } // namespace kelto::dsp

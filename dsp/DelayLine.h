@@ -25,6 +25,11 @@ public:
                   int delay) noexcept;
 
 private:
+    void copyThroughRing (const float* const* input, float* const* output, int numChannels, int numSamples,
+                          int delay) noexcept;
+    void delaySampleBySample (const float* const* input, float* const* output, int numChannels, int numSamples,
+                              int delay) noexcept;
+
     DelayRing ring;
     bool isClear = true;
 };

@@ -19,6 +19,22 @@ void DelayRing::clear() noexcept
     writePosition = 0;
 }
 
+void DelayRing::write (int channel, const float* samples, int numSamples) noexcept
+{
+    float* data = ring[channel].data();
+    const int first = std::min (numSamples, size - writePosition);
+    std::copy (samples, samples + first, data + writePosition);
+    std::copy (samples + first, samples + numSamples, data);
+}
+
+void DelayRing::read (int channel, int position, float* samples, int numSamples) const noexcept
+{
+    const float* data = ring[channel].data();
+    const int first = std::min (numSamples, size - position);
+    std::copy (data + position, data + position + first, samples);
+    std::copy (data, data + numSamples - first, samples + first);
+}
+
 void DelayRing::advance (int numSamples) noexcept
 {
     writePosition = static_cast<int> ((static_cast<long long> (writePosition) + numSamples) % size);

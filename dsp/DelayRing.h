@@ -28,6 +28,13 @@ public:
         return index < 0 ? index + size : index;
     }
 
+    /** Copies a block into the channel from the write position on, wrapping at the end; numSamples is at
+        most the size. The write position itself stays until advance. */
+    void write (int channel, const float* samples, int numSamples) noexcept;
+
+    /** Copies numSamples (at most the size) out of the channel from position on, wrapping at the end. */
+    void read (int channel, int position, float* samples, int numSamples) const noexcept;
+
     /** Moves the write position on by a block. */
     void advance (int numSamples) noexcept;
 

@@ -59,6 +59,7 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels, double highest
     smoothingSteps = std::max (static_cast<int> (std::lround (sampleRate / 1280.0)), 4);
     meanResponseGrid = makeMeanResponseGrid (sampleRate);
 
+    steadyChain = false;
     for (auto& band : bands)
     {
         band.main.dirty = true;
@@ -104,6 +105,7 @@ void EqEngine::setBand (int index, const BandSettings& s)
     if (s == old)
         return;
     band.quiet = false;
+    steadyChain = false;
 
     const bool reshape = s.type != old.type || s.slope != old.slope;
     const bool frequencyChanged = s.frequency != old.frequency;
@@ -129,6 +131,7 @@ void EqEngine::setBand (int index, const BandSettings& s)
 
     if (s.active != old.active)
     {
+        bandListStale = true;
         band.main.dirty = true;
         if (s.active)
         {
@@ -152,6 +155,12 @@ void EqEngine::setBand (int index, const BandSettings& s)
     band.settings = s;
 }
 
+void EqEngine::useExactDynamics (bool exact) noexcept
+{
+    for (auto& band : bands)
+        band.dynamics.useExactArithmetic (exact);
+}
+
 void EqEngine::setGlobal (const GlobalSettings& g)
 {
     if (g.outGainDb != global.outGainDb)
@@ -164,6 +173,7 @@ void EqEngine::setGlobal (const GlobalSettings& g)
             band.main.dirty = true;
             band.quiet = false;
         }
+        steadyChain = false;
         autoGainDirty = true;
     }
 
@@ -263,39 +273,22 @@ const double* EqEngine::sidechainFrames (int numFrames) noexcept
     return sidechain;
 }
 
+void EqEngine::listBandsToVisit() noexcept
+{
+    numBandsToVisit = 0;
+    for (int index = 0; index < kNumBands; ++index)
+        if (bands[index].settings.active || bands[index].wasActive)
+            bandsToVisit[numBandsToVisit++] = index;
+    bandListStale = false;
+}
+
 double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept
 {
     midSide = false;
-    bool solo = false;
-    for (auto& band : bands)
-    {
-        const BandSettings& s = band.settings;
-        if (!s.active)
-        {
-            if (band.wasActive)
-            {
-                band.wasActive = false;
-                band.quiet = false;
-                autoGainDirty = true;
-            }
-            continue;
-        }
-        solo = solo || s.solo;
-        if (!band.quiet)
-            updateBand (band, numFrames);
-
-        const int count = band.main.cascade.count;
-        if (count == 0)
-            continue;
-        if (s.channel == static_cast<std::uint8_t> (ChannelMode::stereo) && !midSide)
-        {
-            for (int j = 0; j < count; ++j)
-                queuedSections[numQueuedSections++] = &band.main.runtimes[j];
-            continue;
-        }
-        placeBand (band.main, channelModeOf (s), numFrames);
-    }
-    soloChunk = solo;
+    if (steadyChain)
+        numQueuedSections = steadyQueueLength; // still in queuedSections, as the last chunk left them
+    else
+        visitBands (numFrames);
     flushQueuedSections (numFrames);
     toLeftRight();
 
@@ -312,6 +305,88 @@ double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* mo
     if (global.delta)
         subtractDry (numFrames);
     return global.invertPolarity ? -gain : gain;
+}
+
+void EqEngine::measureDetectorsInPairs (int numFrames) noexcept
+{
+    // Detectors that run both channels through one section on the same source are measured two at a time
+    // in one pass over the chunk; the band loop then only follows their peaks.
+    BandState* waiting[2] = { nullptr, nullptr }; // by source: the chunk's input, the sidechain
+    SectionRuntime* waitingDetector[2] = { nullptr, nullptr };
+    for (int visit = 0; visit < numBandsToVisit; ++visit)
+    {
+        BandState& band = bands[bandsToVisit[visit]];
+        const BandSettings& s = band.settings;
+        if (!s.active || !s.dynamic || band.quiet)
+            continue;
+        SectionRuntime* detector = band.dynamics.stereoDetector (s);
+        if (detector == nullptr)
+            continue;
+
+        const int source = s.externalSidechain ? 1 : 0;
+        if (waiting[source] == nullptr)
+        {
+            waiting[source] = &band;
+            waitingDetector[source] = detector;
+            continue;
+        }
+
+        double peaks[2];
+        kernels->stereoPeakThroughPair (*waitingDetector[source], *detector,
+                                        source == 1 ? sidechainFrames (numFrames) : dry, numFrames, peaks);
+        waiting[source]->measuredPeak = peaks[0];
+        waiting[source]->peakMeasured = true;
+        band.measuredPeak = peaks[1];
+        band.peakMeasured = true;
+        waiting[source] = nullptr;
+    }
+}
+
+void EqEngine::visitBands (int numFrames) noexcept
+{
+    if (bandListStale)
+        listBandsToVisit();
+    measureDetectorsInPairs (numFrames);
+
+    bool solo = false;
+    bool steady = true;
+    for (int visit = 0; visit < numBandsToVisit; ++visit)
+    {
+        BandState& band = bands[bandsToVisit[visit]];
+        const BandSettings& s = band.settings;
+        if (!s.active)
+        {
+            // Switched off since the last chunk: this is the last time the band is looked at.
+            band.wasActive = false;
+            band.quiet = false;
+            autoGainDirty = true;
+            bandListStale = true;
+            steady = false;
+            continue;
+        }
+        solo = solo || s.solo;
+        if (!band.quiet)
+            updateBand (band, numFrames);
+        steady = steady && band.quiet;
+
+        const int count = band.main.cascade.count;
+        if (count == 0)
+            continue;
+        if (s.channel == static_cast<std::uint8_t> (ChannelMode::stereo) && !midSide)
+        {
+            for (int j = 0; j < count; ++j)
+                queuedSections[numQueuedSections++] = &band.main.runtimes[j];
+            continue;
+        }
+        steady = false;
+        placeBand (band.main, channelModeOf (s), numFrames);
+    }
+    soloChunk = solo;
+
+    // Every band only filters both channels and nothing about it moves: until a setting changes, the
+    // next chunks queue the same sections, so they need not look at the bands.
+    steadyChain = steady && !solo;
+    steadyQueueLength = numQueuedSections;
 }
 
 void EqEngine::writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,
@@ -335,7 +410,12 @@ void EqEngine::updateBand (BandState& band, int numFrames) noexcept
     const bool smoothersMoved = advanceSmoothers (band);
     const bool fullUpdate = band.main.dirty || !wasActive || smoothersMoved;
 
-    if (s.dynamic)
+    if (s.dynamic && band.peakMeasured)
+    {
+        band.dynamics.follow (s, band.measuredPeak, numFrames);
+        band.peakMeasured = false;
+    }
+    else if (s.dynamic)
     {
         const double* source = s.externalSidechain ? sidechainFrames (numFrames) : dry;
         band.dynamics.run (s, source, numFrames, numChannels, detectorScratch, *kernels);
@@ -367,11 +447,22 @@ void EqEngine::redesignMainFilter (BandState& band, int numFrames, bool fullUpda
     const double staticGain = global.gainScale * band.gainDb.current;
     const double dynamicGain = band.dynamics.gainDb();
 
+    if (band.logFrequency.current != band.designLogFrequency)
+    {
+        band.designLogFrequency = band.logFrequency.current;
+        band.designFrequency = std::exp2 (band.logFrequency.current);
+    }
+    if (band.logQ.current != band.designLogQ)
+    {
+        band.designLogQ = band.logQ.current;
+        band.designQ = std::exp2 (band.logQ.current);
+    }
+
     FilterSpec spec;
     spec.type = static_cast<FilterType> (s.type);
-    spec.frequency = std::exp2 (band.logFrequency.current);
+    spec.frequency = band.designFrequency;
     spec.gain = staticGain + dynamicGain;
-    spec.q = std::exp2 (band.logQ.current);
+    spec.q = band.designQ;
     spec.slope = s.slope;
     const BiquadCascade cascade = designBandFilter (spec, sampleRate);
 

@@ -86,6 +86,10 @@ public:
     /** Linear output gain in force (the ramp's present value). */
     double getOutputGain() const noexcept { return output.outputGain(); }
 
+    /** Dynamic bands take their level's logarithm and their gain's tanh from the library instead of the
+        faster versions, which differ from it in the last bits only. For comparisons. */
+    void useExactDynamics (bool exact) noexcept;
+
     /** Which per-sample kernels this engine runs ("avx" or "baseline"). */
     const char* getKernelName() const noexcept { return kernels->name; }
 
@@ -105,6 +109,9 @@ private:
     void writeChunk (float* const* channels, int hostChannels, int offset, int numFrames,
                      double gain) noexcept;
 
+    void listBandsToVisit() noexcept;
+    void measureDetectorsInPairs (int numFrames) noexcept;
+    void visitBands (int numFrames) noexcept;
     void updateBand (BandState& band, int numFrames) noexcept;
     bool advanceSmoothers (BandState& band) noexcept;
     void redesignMainFilter (BandState& band, int numFrames, bool fullUpdate) noexcept;
@@ -152,6 +159,16 @@ private:
     alignas (16) double soloScratch[2 * kChunkSize]{};
     alignas (16) double sourceFrames[kChunkSize]{}; // Make Room's mono source
     ChunkSidechain chunkSidechain;
+
+    // The bands a chunk has to look at, in index order: the active ones and those that were active in the
+    // last chunk. The list is made again when a band switches on or off.
+    int bandsToVisit[kNumBands]{};
+    int numBandsToVisit = 0;
+    bool bandListStale = true;
+
+    // Set by a chunk in which every band only filtered both channels and none moved; cleared by any change.
+    bool steadyChain = false;
+    int steadyQueueLength = 0;
 
     // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.
     SectionRuntime* queuedSections[kNumBands * BiquadCascade::kMaxSections]{};

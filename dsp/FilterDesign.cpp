@@ -10,6 +10,11 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kButterworthQ = 0.70710678;
 
+double angularFrequency (double frequency, double sampleRate) noexcept
+{
+    return 2.0 * kPi * frequency / sampleRate;
+}
+
 /** Angular frequency and its sine and cosine, taken once per design. */
 struct Angle
 {
@@ -18,7 +23,7 @@ struct Angle
     double cosW0;
 
     Angle (double frequency, double sampleRate) noexcept
-        : w0 (2.0 * kPi * frequency / sampleRate), sinW0 (std::sin (w0)), cosW0 (std::cos (w0))
+        : w0 (angularFrequency (frequency, sampleRate)), sinW0 (std::sin (w0)), cosW0 (std::cos (w0))
     {
     }
 };
@@ -128,11 +133,10 @@ bool isFiniteNumber (double x) noexcept
 /** Peaking section whose magnitude follows the analog prototype up to Nyquist (magnitude-matched at
     DC, the centre and Nyquist). It is designed for the boost and inverted for a cut so that equal boosts
     and cuts cancel. Returns false where the matching has no real solution. */
-bool matchedBell (const Angle& w, double gainDb, double q, Biquad& out) noexcept
+bool matchedBell (double w0, double gainDb, double q, Biquad& out) noexcept
 {
     const double a = std::pow (10.0, std::abs (gainDb) / 40.0);
     const double g = a * a;
-    const double w0 = w.w0;
 
     const double zeta = 1.0 / (2.0 * q * a);
     const double e = std::exp (-zeta * w0);
@@ -179,15 +183,17 @@ bool matchedBell (const Angle& w, double gainDb, double q, Biquad& out) noexcept
     return true;
 }
 
-Biquad bell (const Angle& w, double gainDb, double q) noexcept
+// The matched design needs neither the sine nor the cosine of w0, only its fallback does: a dynamic band
+// redesigns every chunk, and the two would cost it a good part of each design.
+Biquad bell (double frequency, double sampleRate, double gainDb, double q) noexcept
 {
     if (std::abs (gainDb) < 0.0001)
         return Biquad{};
 
     Biquad section;
-    if (matchedBell (w, gainDb, q, section))
+    if (matchedBell (angularFrequency (frequency, sampleRate), gainDb, q, section))
         return section;
-    return peakingFallback (w, gainDb, q);
+    return peakingFallback (Angle (frequency, sampleRate), gainDb, q);
 }
 } // namespace
 
@@ -224,15 +230,20 @@ BiquadCascade designBandFilter (const FilterSpec& spec, double sampleRate) noexc
     if (static_cast<int> (spec.type) >= kNumFilterTypes)
         return cascade;
 
-    const Angle w (clampBandFrequency (spec.frequency, sampleRate), sampleRate);
+    const double frequency = clampBandFrequency (spec.frequency, sampleRate);
     const double q = std::clamp (spec.q, 0.025, 40.0);
     const double gain = std::clamp (spec.gain, -60.0, 60.0);
     const int slope = std::clamp (spec.slope, 0, kNumSlopes - 1);
+    if (spec.type == FilterType::bell)
+    {
+        cascade.append (bell (frequency, sampleRate, gain, q));
+        return cascade;
+    }
 
+    const Angle w (frequency, sampleRate);
     switch (spec.type)
     {
     case FilterType::bell:
-        cascade.append (bell (w, gain, q));
         break;
     case FilterType::lowShelf:
         cascade.append (lowShelf (w, gain, q));

@@ -24,20 +24,15 @@ void MirrorDelayLine::write (const float* const* channels, int numChannels, int 
     if (numSamples <= 0)
         return;
 
+    // Only the last size samples survive a longer block.
     const int size = ring.getSize();
+    const int skipped = std::max (0, numSamples - size);
+    if (skipped > 0)
+        ring.advance (skipped);
     for (int c = 0; c < numChannels; ++c)
-    {
-        float* data = ring.channel (c);
-        int position = ring.getWritePosition();
-        for (int i = 0; i < numSamples; ++i)
-        {
-            data[position] = channels[c][i];
-            if (++position == size)
-                position = 0;
-        }
-    }
+        ring.write (c, channels[c] + skipped, numSamples - skipped);
 
-    ring.advance (numSamples);
+    ring.advance (numSamples - skipped);
 }
 
 void MirrorDelayLine::process (float* const* channels, int numChannels, int numSamples, int newDelay) noexcept
@@ -55,6 +50,30 @@ void MirrorDelayLine::process (float* const* channels, int numChannels, int numS
         crossfade = 0.0f;
     }
 
+    if (crossfade >= 1.0f && numSamples + delay <= size)
+        delaySteadily (channels, numChannels, numSamples);
+    else
+        crossfadeSampleBySample (channels, numChannels, numSamples);
+
+    ring.advance (numSamples);
+}
+
+// With the crossfade over, the block is written whole and read back delayed: the same samples as
+// sample by sample, as long as the block and the delayed stretch fit in the ring together.
+void MirrorDelayLine::delaySteadily (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const int read = ring.before (ring.getWritePosition(), delay);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        ring.write (c, channels[c], numSamples);
+        if (delay > 0)
+            ring.read (c, read, channels[c], numSamples);
+    }
+}
+
+void MirrorDelayLine::crossfadeSampleBySample (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const int size = ring.getSize();
     float fadeAtEnd = crossfade;
 
     for (int c = 0; c < numChannels; ++c)
@@ -88,6 +107,5 @@ void MirrorDelayLine::process (float* const* channels, int numChannels, int numS
     }
 
     crossfade = fadeAtEnd;
-    ring.advance (numSamples);
 }
 } // namespace kelto::dsp

@@ -35,6 +35,9 @@ public:
     void write (const float* const* channels, int numChannels, int numSamples) noexcept;
 
 private:
+    void delaySteadily (float* const* channels, int numChannels, int numSamples) noexcept;
+    void crossfadeSampleBySample (float* const* channels, int numChannels, int numSamples) noexcept;
+
     DelayRing ring;
     int delay = 0;
     int previousDelay = 0;

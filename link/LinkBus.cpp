@@ -432,6 +432,14 @@ int LinkBus::slotFlags (int slot) const noexcept
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).flags) : 0;
 }
 
+bool LinkBus::anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        if ((slotFlags (i) & mask) != 0 && isSlotAlive (i, now))
+            return true;
+    return false;
+}
+
 int LinkBus::slotUndoState (int slot) const noexcept
 {
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).undoState) & 3 : 0;

@@ -92,6 +92,9 @@ public:
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;
 
+    /** True when a live slot has any of the flag bits in mask set. Real-time. */
+    bool anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept;
+
     /** The slot's published undo state: bit 0 can undo, bit 1 can redo; other bits are dropped,
         and a bad slot reads 0. */
     int slotUndoState (int slot) const noexcept;

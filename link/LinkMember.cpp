@@ -165,12 +165,12 @@ void LinkMember::markStreamSilent (int stream) noexcept
         publisher->markSilent (stream);
 }
 
-void LinkMember::publishBlock (int numSamples) noexcept
+void LinkMember::publishBlock (int numSamples, bool spectraWanted) noexcept
 {
     if (!ownsItsSlot())
         return;
 
-    const bool fresh = publisher->advance (numSamples);
+    const bool fresh = publisher->advance (numSamples, spectraWanted);
     const auto now = platform::linkClockMicros();
     auto& r = record();
     shared::store (r.lastBlockTime, static_cast<std::uint64_t> (now));
@@ -238,9 +238,13 @@ void LinkMember::writeCaptureChunk (const float* samples, int numSamples, std::i
 {
     auto& r = record();
     const auto start = captureWritten;
-    for (int k = 0; k < numSamples; ++k)
-        shared::storeFloat (r.captureRing[(start + static_cast<std::uint64_t> (k)) % kCaptureRingSize],
-                            samples != nullptr ? samples[k] : 0.0f);
+    // In at most two unbroken runs of the ring (a chunk is never longer than the ring).
+    const auto at = static_cast<int> (start % kCaptureRingSize);
+    const int first = std::min (numSamples, kCaptureRingSize - at);
+    for (int k = 0; k < first; ++k)
+        shared::storeFloat (r.captureRing[at + k], samples != nullptr ? samples[k] : 0.0f);
+    for (int k = first; k < numSamples; ++k)
+        shared::storeFloat (r.captureRing[k - first], samples != nullptr ? samples[k] : 0.0f);
 
     auto& entry = r.captureRecords[captureBlocks % kCaptureRecords];
     shared::store (entry.writePosition, start);

@@ -73,8 +73,9 @@ public:
     void markStreamSilent (int stream) noexcept;
 
     /** After each block: advances the spectrum analysis (writing new spectra when it made them) and
-        stamps the block time and heartbeat. */
-    void publishBlock (int numSamples) noexcept;
+        stamps the block time and heartbeat. While spectra are not wanted (no editor of the session
+        looks) the analysis makes and writes none. */
+    void publishBlock (int numSamples, bool spectraWanted = true) noexcept;
 
     /** Writes the status block, stamped with the link clock now. */
     void publishStatus (const StatusBlock& status) noexcept;

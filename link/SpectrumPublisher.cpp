@@ -27,6 +27,10 @@ SpectrumPublisher::SpectrumPublisher()
     // Scales the magnitude of a full-scale sine at a bin centre to 1 (0 dB).
     windowGain = static_cast<float> (2.0 / sum);
 
+    fft.planUpTo (kOrder);
+    frame.allocate (kSize);
+    bins.allocate (kSize + 2);
+
     for (auto& stream : streams)
         stream.levels.fill (kSilentLevel);
 
@@ -38,13 +42,15 @@ void SpectrumPublisher::setSampleRate (double rate)
     sampleRate = rate >= 1000.0 ? rate : 48000.0; // also catches NaN
     buildPointTable();
 
-    for (int s = 0; s < kStreamCount; ++s)
+    for (auto& stream : streams)
     {
-        clearStream (s);
-        streams[static_cast<size_t> (s)].silent = true;
+        clearStream (stream);
+        stream.silent = true;
+        stream.pending = false;
     }
     countdown = kSize;
     counter = 0;
+    analysing = false;
 }
 
 void SpectrumPublisher::buildPointTable()
@@ -69,13 +75,15 @@ void SpectrumPublisher::buildPointTable()
     }
 }
 
-void SpectrumPublisher::clearStream (int stream) noexcept
+void SpectrumPublisher::clearStream (Stream& stream) noexcept
 {
-    auto& s = streams[static_cast<size_t> (stream)];
-    s.ring.fill (0.0f);
-    s.writePosition = 0;
+    if (!stream.ringClear)
+        stream.ring.fill (0.0f);
+    stream.ringClear = true;
+    stream.writePosition = 0;
 }
 
+//==============================================================================
 void SpectrumPublisher::push (int stream, const float* const* channels, int numChannels,
                               int numSamples) noexcept
 {
@@ -86,17 +94,56 @@ void SpectrumPublisher::push (int stream, const float* const* channels, int numC
             return;
 
     auto& s = streams[static_cast<size_t> (stream)];
+
+    // Blocks of several thousand samples could overwrite a window still waiting for its transform.
+    if (s.pending && s.pushedSinceWindowEnd + numSamples > kRingSize - kSize)
+        computeSpectrum (s);
+
+    // Only the last ring's worth of a longer block can stay.
+    const int skipped = std::max (0, numSamples - kRingSize);
+    s.writePosition = (s.writePosition + skipped) & kRingMask;
+    for (int done = skipped; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, kRingSize - s.writePosition);
+        appendMean (s, channels, numChannels, done, run);
+        s.writePosition = (s.writePosition + run) & kRingMask;
+        done += run;
+    }
+
+    s.pushedSinceWindowEnd = std::min (s.pushedSinceWindowEnd + numSamples, kRingSize);
+    s.ringClear = false;
+    s.silent = false;
+}
+
+// One unbroken run of the ring. The sum starts from 0 and adds the channels in order, then scales,
+// exactly as the analysis has always formed the mean.
+void SpectrumPublisher::appendMean (Stream& s, const float* const* channels, int numChannels, int offset,
+                                    int numSamples) noexcept
+{
+    float* __restrict out = s.ring.data() + s.writePosition;
     const float scale = 1.0f / static_cast<float> (numChannels);
+    if (numChannels == 1)
+    {
+        const float* __restrict in = channels[0] + offset;
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (0.0f + in[i]) * scale;
+        return;
+    }
+    if (numChannels == 2)
+    {
+        const float* __restrict left = channels[0] + offset;
+        const float* __restrict right = channels[1] + offset;
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (0.0f + left[i] + right[i]) * scale;
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         float sum = 0.0f;
         for (int c = 0; c < numChannels; ++c)
-            sum += channels[c][i];
-
-        s.ring[static_cast<size_t> (s.writePosition)] = sum * scale;
-        s.writePosition = (s.writePosition + 1) & (kSize - 1);
+            sum += channels[c][offset + i];
+        out[i] = sum * scale;
     }
-    s.silent = false;
 }
 
 void SpectrumPublisher::markSilent (int stream) noexcept
@@ -105,64 +152,136 @@ void SpectrumPublisher::markSilent (int stream) noexcept
         streams[static_cast<size_t> (stream)].silent = true;
 }
 
-bool SpectrumPublisher::advance (int numSamples) noexcept
+//==============================================================================
+bool SpectrumPublisher::advance (int numSamples, bool wanted) noexcept
 {
     if (numSamples <= 0)
         return false;
 
+    if (!wanted)
+    {
+        analysing = false;
+        for (auto& stream : streams)
+            stream.pending = false;
+    }
+
     if (countdown > 0)
         countdown -= std::min (numSamples, countdown);
     counter += std::min (numSamples, kHop);
-    if (counter < kHop)
-        return false;
 
-    counter = 0;
-    if (countdown <= 0)
+    if (counter >= kHop)
     {
-        for (int s = 0; s < kStreamCount; ++s)
+        counter = 0;
+        if (countdown <= 0)
         {
-            auto& stream = streams[static_cast<size_t> (s)];
-            stream.hasSpectrum = !stream.silent;
-            if (stream.silent)
-            {
-                stream.levels.fill (kSilentLevel);
-                clearStream (s);
-            }
-            else
-            {
-                computeSpectrum (s);
-            }
+            if (!wanted)
+                clearSilentStreams();
+            else if (!analysing)
+                startAnalysis();
+            // Otherwise blocks of a hop or longer still work through the last hop's windows, and this
+            // hop is left out.
         }
+
+        for (auto& stream : streams)
+            stream.silent = true;
     }
 
-    for (auto& stream : streams)
-        stream.silent = true;
-    return countdown <= 0;
+    if (!analysing)
+        return false;
+
+    transformNextPending();
+    if (anyPending())
+        return false;
+
+    analysing = false;
+    return true;
 }
 
-void SpectrumPublisher::computeSpectrum (int stream) noexcept
+// The windows of this hop: every stream heard since the last hop keeps its ring as it is now until
+// its transform is made; a silent one is cleared and reads -200 at once.
+void SpectrumPublisher::startAnalysis() noexcept
 {
-    auto& s = streams[static_cast<size_t> (stream)];
+    for (auto& stream : streams)
+    {
+        stream.hasSpectrum = !stream.silent;
+        if (stream.silent)
+        {
+            stream.levels.fill (kSilentLevel);
+            clearStream (stream);
+            continue;
+        }
 
-    // Oldest sample first: the ring's write position is where the oldest one sits.
-    const auto split = static_cast<size_t> (s.writePosition);
-    std::copy (s.ring.begin() + static_cast<std::ptrdiff_t> (split), s.ring.end(), transform.begin());
-    std::copy (s.ring.begin(), s.ring.begin() + static_cast<std::ptrdiff_t> (split),
-               transform.begin() + static_cast<std::ptrdiff_t> (kSize - split));
-    juce::FloatVectorOperations::multiply (transform.data(), window.data(), kSize);
-    std::fill (transform.begin() + kSize, transform.end(), 0.0f);
+        stream.pending = true;
+        stream.windowEnd = stream.writePosition;
+        stream.pushedSinceWindowEnd = 0;
+    }
+    analysing = true;
+}
 
-    fft.performFrequencyOnlyForwardTransform (transform.data(), true);
+void SpectrumPublisher::clearSilentStreams() noexcept
+{
+    for (auto& stream : streams)
+        if (stream.silent)
+            clearStream (stream);
+}
+
+bool SpectrumPublisher::transformNextPending() noexcept
+{
+    for (auto& stream : streams)
+        if (stream.pending)
+        {
+            computeSpectrum (stream);
+            return true;
+        }
+    return false;
+}
+
+bool SpectrumPublisher::anyPending() const noexcept
+{
+    return std::any_of (streams.begin(), streams.end(), [] (const Stream& s) { return s.pending; });
+}
+
+void SpectrumPublisher::computeSpectrum (Stream& s) noexcept
+{
+    // Oldest sample first: the window is the kSize samples before its end.
+    double* samples = frame.data();
+    const int start = (s.windowEnd - kSize) & kRingMask;
+    const int first = std::min (kSize, kRingSize - start);
+    for (int j = 0; j < first; ++j)
+        samples[j] = static_cast<double> (s.ring[static_cast<size_t> (start + j)] * window[static_cast<size_t> (j)]);
+    for (int j = first; j < kSize; ++j)
+        samples[j] = static_cast<double> (s.ring[static_cast<size_t> (j - first)] * window[static_cast<size_t> (j)]);
+
+    fft.forward (kOrder, samples, bins.data());
 
     for (int k = 0; k < kSpectrumPoints; ++k)
         s.levels[static_cast<size_t> (k)] = pointLevel (points[static_cast<size_t> (k)]);
+
+    s.pending = false;
+    ++transformCount;
 }
 
+// The level of a bin's magnitude; squared magnitudes are compared first, so that a point that spans
+// many bins takes one logarithm.
 float SpectrumPublisher::binLevel (int bin) const noexcept
 {
     if (bin < 0 || bin > kTopBin)
         return kSilentLevel;
-    return 20.0f * std::log10 (transform[static_cast<size_t> (bin)] * windowGain + 1e-10f);
+    return rangeLevel (bin, bin);
+}
+
+float SpectrumPublisher::rangeLevel (int first, int last) const noexcept
+{
+    const double* pairs = bins.data();
+    double largest = 0.0;
+    for (int bin = first; bin <= last; ++bin)
+    {
+        const double re = pairs[2 * bin];
+        const double im = pairs[2 * bin + 1];
+        largest = std::max (largest, re * re + im * im);
+    }
+    const auto magnitude = static_cast<float> (std::sqrt (largest));
+    return 20.0f * std::log10 (magnitude * windowGain + 1e-10f);
 }
 
 float SpectrumPublisher::pointLevel (const PointMapping& point) const noexcept
@@ -180,13 +299,7 @@ float SpectrumPublisher::pointLevel (const PointMapping& point) const noexcept
     const int last = std::min (point.lastBin, kTopBin);
     if (first > last)
         return kSilentLevel;
-
-    // The loudest bin: dB is monotonic in the magnitude, so compare magnitudes.
-    int loudest = first;
-    for (int bin = first + 1; bin <= last; ++bin)
-        if (transform[static_cast<size_t> (bin)] > transform[static_cast<size_t> (loudest)])
-            loudest = bin;
-    return binLevel (loudest);
+    return rangeLevel (first, last);
 }
 
 const std::array<float, kSpectrumPoints>& SpectrumPublisher::spectrum (int stream) const noexcept

@@ -4,6 +4,7 @@
 #include "PresetFiles.h"
 #include "SourceLogColumns.h"
 #include "StateEncoding.h"
+#include "dsp/NonFinite.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
 #include "platform/ProcessInfo.h"
@@ -42,7 +43,8 @@ juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
 KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
     : juce::AudioProcessor (makeBusesProperties()),
       parameters (*this, nullptr, "KeltoState", createParameterLayout()),
-      pointers (parameters)
+      pointers (parameters),
+      settingsFeed (parameters, pointers)
 {
     if (linkBus != nullptr)
         member.open (std::move (linkBus));
@@ -157,13 +159,9 @@ void KeltoProcessor::applyOversamplingIndex()
 
 void KeltoProcessor::pushEngineSettings()
 {
-    for (int band = 0; band < kNumBands; ++band)
-        engine.setBand (band, pointers.readBand (band, soloFlags[static_cast<size_t> (band)].load() != 0));
-
-    engine.setGlobal (pointers.readGlobal());
-
-    const int extraDelay = sourceLinked ? clampedSourceSlack (maximumBlock) * (1 << oversamplingIndex.load()) : 0;
-    engine.setMakeRoom (pointers.readMakeRoom (sourceLinked, extraDelay));
+    const bool linkedSource = sourceLinked.load();
+    const int extraDelay = linkedSource ? clampedSourceSlack (maximumBlock) * (1 << oversamplingIndex.load()) : 0;
+    settingsFeed.push (engine, soloFlags, linkedSource, extraDelay);
 }
 
 //==============================================================================
@@ -195,6 +193,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
     alignedSlot = -1;
     offlineWaitSkip = 0;
     blockSampleCounter = 0;
+    quietStatusCountdown = 0;
 
     if (isNonRealtime() && pointers.isOn (mrOn) && sourceLinked.load())
         member.publishReadPosition (link::kWaitingPosition);
@@ -213,6 +212,7 @@ void KeltoProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSam
 
     applyOversamplingIndex();
     updateReportedLatency();
+    settingsFeed.invalidate();
     pushEngineSettings();
 
     softBypass.prepare (sampleRate, pointers.isOn (bypass));
@@ -348,7 +348,8 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
 
     if (fullyBypassed)
     {
-        writeMonoCapture (mainChannels, numMain, numSamples);
+        if (linked)
+            writeMonoCapture (mainChannels, numMain, numSamples);
 
         // Make Room keeps analysing on a copy so that it resumes without a cold start.
         if (pointers.isOn (mrOn) || extraDelay > 0)
@@ -367,9 +368,11 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     {
         runEngine (mainChannels, numMain, numSamples, sidechainChannels, true);
 
+        // Only an instance that follows this one can ask for a mirror delay, so the line records the
+        // track's own past (which a delay switched on later fades in from) only while that can happen.
         if (extraDelay > 0 || !mirrorDelay.isTransparent())
             mirrorDelay.process (mainChannels, numMain, numSamples, extraDelay);
-        else
+        else if (linked && leadMirror)
             mirrorDelay.write (mainChannels, numMain, numSamples);
 
         if (softBypass.needsMixing (bypassOn))
@@ -417,7 +420,8 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
 
     captureHostPosition = readHostPosition();
     const auto now = platform::linkClockMicros();
-    writeMonoCapture (mainChannels, numMain, numSamples);
+    if (member.isActive())
+        writeMonoCapture (mainChannels, numMain, numSamples);
 
     // In place: DelayLine writes each sample before reading the delayed one.
     dryDelay.process (mainChannels, mainChannels, numMain, numSamples,
@@ -447,12 +451,7 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
 // again, so that finite input gives finite output from the next block on.
 bool KeltoProcessor::restartIfPoisoned (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    float probe = 0.0f;
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            probe += channels[c][i] * 0.0f; // NaN for any NaN or infinity, else 0
-
-    if (probe == 0.0f)
+    if (!dsp::containsNonFinite (channels, numChannels, numSamples))
         return false;
 
     for (int c = 0; c < numChannels; ++c)
@@ -498,10 +497,13 @@ void KeltoProcessor::runEngine (float* const* channels, int numChannels, int num
     const float* const* sidechain = sidechainChannels > 0 ? sidechainCopy.getArrayOfReadPointers() : nullptr;
     const float* source = sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr;
 
+    // The mono capture goes out on the link only.
+    const bool captureSamples = capture && member.isActive();
+
     if (index == 0)
     {
         engine.process (channels, numChannels, numSamples, sidechain, sidechainChannels, source,
-                        capture ? captureBuffer.getWritePointer (0) : nullptr);
+                        captureSamples ? captureBuffer.getWritePointer (0) : nullptr);
         return;
     }
 
@@ -529,7 +531,7 @@ void KeltoProcessor::runEngine (float* const* channels, int numChannels, int num
         upSource = oversamplers.source (index).processSamplesUp (sourceBlock).getChannelPointer (0);
     }
 
-    float* upCapture = capture ? oversampledCapture.getWritePointer (0) : nullptr;
+    float* upCapture = captureSamples ? oversampledCapture.getWritePointer (0) : nullptr;
     engine.process (upChannels, numChannels, numSamples * factor, sidechain != nullptr ? upSidechain : nullptr,
                     sidechainChannels, upSource, upCapture);
 
@@ -539,7 +541,7 @@ void KeltoProcessor::runEngine (float* const* channels, int numChannels, int num
     {
         // Every F-th sample is enough for the link's mono capture; it is not listened to.
         float* captureOut = captureBuffer.getWritePointer (0);
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; captureSamples && i < numSamples; ++i)
             captureOut[i] = upCapture[i * factor];
 
         if (captureHostPosition != platform::kUnknownPosition)
@@ -602,7 +604,15 @@ bool KeltoProcessor::fillSourceBuffer (std::int64_t hostPosition, std::int64_t n
 
 void KeltoProcessor::publishBlockStatus (int numSamples) noexcept
 {
-    member.publishBlock (numSamples);
+    const bool looked = sessionEditorOpen.load (std::memory_order_relaxed);
+    member.publishBlock (numSamples, looked);
+
+    // Editors read the status for their meters and dynamics; with none open in the session only the
+    // session listing reads it (latency, rate), and a fresh one every 4096 samples does for that.
+    quietStatusCountdown -= numSamples;
+    if (!looked && quietStatusCountdown > 0)
+        return;
+    quietStatusCountdown = 4096;
 
     for (int band = 0; band < kNumBands; ++band)
     {
@@ -651,6 +661,10 @@ void KeltoProcessor::timerCallback()
     member.publishUndoState (canUndo(), canRedo());
     member.setFlag (link::kFlagBypassed, pointers.isOn (bypass));
     member.setFlag (link::kFlagEditorOpen, editorOpen.load());
+    // Spectra cost the audio thread most of what the link costs it, and only an open editor shows them.
+    const auto* bus = member.getBus();
+    sessionEditorOpen.store (bus != nullptr && bus->anyLiveSlotFlagged (link::kFlagEditorOpen, platform::linkClockMicros()),
+                             std::memory_order_relaxed);
 
     resolveSourceSlot();
     member.publishMakeRoomSource (pointers.isOn (mrOn) ? sourceSlot.load() : -1, latencyOwn.load());
@@ -882,8 +896,10 @@ bool KeltoProcessor::getSoloFlag (int band) const noexcept
 
 void KeltoProcessor::setSoloFlag (int band, bool on) noexcept
 {
-    if (band >= 0 && band < kNumBands)
-        soloFlags[static_cast<size_t> (band)].store (on ? 1 : 0);
+    if (band < 0 || band >= kNumBands)
+        return;
+    soloFlags[static_cast<size_t> (band)].store (on ? 1 : 0);
+    settingsFeed.noteSoloChange (band);
 }
 
 //==============================================================================
@@ -892,8 +908,11 @@ juce::AudioProcessorEditor* KeltoProcessor::createEditor() { return new ui::Kelt
 //==============================================================================
 void KeltoProcessor::clearSoloFlags() noexcept
 {
-    for (auto& flag : soloFlags)
-        flag.store (0);
+    for (int band = 0; band < kNumBands; ++band)
+    {
+        soloFlags[static_cast<size_t> (band)].store (0);
+        settingsFeed.noteSoloChange (band);
+    }
 }
 
 void KeltoProcessor::notifyEditorOfNewState()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineSettingsFeed.h"
 #include "OversamplerBank.h"
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
@@ -189,6 +190,10 @@ public:
     /** Set by the editor while it is open: published as a flag on the link. */
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
+    /** Whether an editor of some live instance of the session (this one included) is open, as the
+        housekeeping timer last found. Only then does the link get spectra, and a status every block. */
+    bool isSessionEditorOpen() const noexcept { return sessionEditorOpen.load (std::memory_order_relaxed); }
+
     /** The host log, when its folder exists. */
     diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
 
@@ -233,6 +238,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterPointers pointers;
+    EngineSettingsFeed settingsFeed;
     std::uint32_t layoutHash = 0;
 
     dsp::EqEngine engine;
@@ -273,6 +279,8 @@ private:
     std::atomic<int> sourceSyncStatus { 0 };
     std::atomic<float> sourceSlackMs { 0.0f };
     std::atomic<bool> editorOpen { false };
+    std::atomic<bool> sessionEditorOpen { false };
+    int quietStatusCountdown = 0;
     std::atomic<int> rememberedTarget { -1 };
     std::atomic<std::uint64_t> rememberedTargetOwner { 0 };
     std::array<double, link::kMaxParameters> gestureStarted {};

@@ -118,6 +118,8 @@ refuses "sidechain not audio" "is not a readable audio file" render demo/demo-mi
 refuses "session without out" "needs at least one --track and --out" session --track A=demo/pad.wav
 refuses "session unknown source" "two known tracks" session --track A=demo/pad.wav --source A=B --out s
 refuses "session bad set" "known track" session --track A=demo/pad.wav --set B:out_gain=1 --out s
+thirty_three=(); for t in $(seq 1 33); do thirty_three+=(--track "T$t=demo/pad.wav"); done
+refuses "session beyond the link's 32 slots" "at most 32 tracks, not 33" session "${thirty_three[@]}" --source T33=T1 --out s
 refuses "state file missing" "cannot read state file nothing.state: no such file" render demo/demo-mix.wav refused.wav --state nothing.state
 refuses "state file foreign" "is not a Zarvo EQ state" render demo/demo-mix.wav refused.wav --state text.wav
 refuses "preset file bad" "cannot load preset" render demo/demo-mix.wav refused.wav --preset text.wav

@@ -20,6 +20,9 @@ session): slot, track name, colour, flags, reported latency, sample rate and hea
 age. --watch refreshes the list twice a second until interrupted.
 
 flags: h = name from the host, e = editor open, b = bypassed, a = processing audio
+
+While no instance has its editor open, the instances publish no spectra, and the list says
+"spectra paused".
 )";
 
 void printSession (kelto::link::LinkBus& bus)
@@ -41,7 +44,14 @@ void printSession (kelto::link::LinkBus& bus)
                      static_cast<double> (info.heartbeatAgeMicros) / 1000.0);
     }
     if (slots.empty())
+    {
         std::printf ("(no instances)\n");
+        return;
+    }
+
+    // Instances compute and publish their spectra only while some editor of the session is open.
+    if (!bus.anyLiveSlotFlagged (kelto::link::kFlagEditorOpen, now))
+        std::printf ("spectra paused: no editor is open\n");
 }
 } // namespace
 

@@ -36,6 +36,7 @@ Each track is compensated for its reported latency, as a DAW does, so all stems 
 name that a file name cannot hold as it is (a "/", a leading dot) is written under a cleaned name,
 and the command says so; names whose files would meet (two tracks, or a track called "mix") are
 refused, as is any output that is one of the inputs.
+At most 32 tracks, one for each slot of the session link.
 )";
 
 struct SessionTrack
@@ -139,6 +140,14 @@ bool parseRequest (Arguments& arguments, SessionRequest& request, std::string& e
     if (request.trackTexts.empty() || !request.outFolder)
     {
         error = "a session needs at least one --track and --out (see --help)";
+        return false;
+    }
+
+    // Every track needs a slot of the session link; a 33rd would render alone and ignore --source.
+    if (request.trackTexts.size() > static_cast<size_t> (kelto::link::kSlotCount))
+    {
+        error = "a session renders at most " + std::to_string (kelto::link::kSlotCount) + " tracks, not " +
+                std::to_string (request.trackTexts.size());
         return false;
     }
 
