@@ -20,6 +20,7 @@ commands:
   preset list    list the preset folder
   link [--watch] list the live instances on this machine's session link
   session --track NAME=IN.wav... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
+                 [--screenshot DIR]
                  render several tracks as one session (Make Room across tracks)
   screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE] [--select BAND|makeroom]
                  [--size WxH] [--scale S] [--play SECONDS] [--dock]

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "HostSimulator.h"
 #include "ParameterAssignment.h"
+#include "SessionScreenshots.h"
 #include "WavFile.h"
 
 #include "link/LinkBus.h"
@@ -16,6 +17,7 @@ namespace
 {
 const char* const help = R"(usage: zarvo-eq session --track NAME=IN.wav [--track NAME=IN.wav]... --out DIR
                         [--set NAME:ID=VALUE]... [--source NAME=SOURCE]... [--block N]
+                        [--screenshot DIR [--screenshot-scale S]]
 
 Renders several tracks in one process as a DAW's offline render does: one plug-in instance per
 track, named after it, all on a session link of their own (a render never meets the instances of
@@ -27,6 +29,9 @@ source before the tracks that follow it.
   --source NAME=SOURCE    track NAME makes room for track SOURCE (Make Room on, following it)
   --out DIR               where NAME.wav for every track and mix.wav (their sum) go
   --block N               block size (default 512)
+  --screenshot DIR        after the render, each track's editor with the session dock open as
+                          DIR/NAME.png (2 s where every track sounds are played again for it)
+  --screenshot-scale S    pixels per window pixel in those pictures, 0.25 to 4 (default 1)
 
 Each track is compensated for its reported latency, as a DAW does, so all stems line up.
 )";
@@ -102,9 +107,11 @@ int runSession (const std::vector<std::string>& words)
 
     std::vector<std::string> trackTexts, setTexts, sourceTexts, none;
     std::optional<std::string> outFolder, blockText;
+    SessionScreenshots screenshots;
     if (!arguments.takeOption ("--track", trackTexts, true) || !arguments.takeOption ("--set", setTexts, true)
         || !arguments.takeOption ("--source", sourceTexts, true) || !arguments.takeOption ("--out", outFolder)
-        || !arguments.takeOption ("--block", blockText) || !arguments.takePositionals (none, 0, 0))
+        || !arguments.takeOption ("--block", blockText) || !screenshots.takeOptions (arguments)
+        || !arguments.takePositionals (none, 0, 0))
         return reportError (arguments.error());
 
     if (trackTexts.empty() || !outFolder)
@@ -203,6 +210,9 @@ int runSession (const std::vector<std::string>& words)
         return reportError (error);
     std::printf ("%d blocks of %d at %.0f Hz; mix -> %s\n", blocks, options.blockSize, tracks[0].audio.sampleRate,
                  mixFile.getFullPathName().toRawUTF8());
+
+    if (!screenshots.write (rendered, tracks[0].audio.sampleRate, error))
+        return reportError (error);
     return 0;
 }
 } // namespace zarvo::cli
