@@ -129,15 +129,38 @@ link::LinkBus* LinkDock::bus() const noexcept
 void LinkDock::timerCallback()
 {
     const auto now = clock();
+    bool changed = false;
 
     if (! updatedOnce || now - lastUpdate >= kUpdateIntervalMicros)
     {
         updatedOnce = true;
         lastUpdate = now;
         updateData (now);
+        changed = true;
     }
 
-    repaint();
+    // Painting the ridges is the dock's whole cost, and a tick without new data and with the view
+    // as it was would paint the same pixels again.
+    const auto viewState = currentViewState();
+    if (viewState != paintedViewState)
+    {
+        paintedViewState = viewState;
+        changed = true;
+    }
+
+    if (changed)
+        repaint();
+}
+
+LinkDock::ViewState LinkDock::currentViewState() const
+{
+    ViewState state;
+    state.target = view.getTarget();
+    for (int slot = 0; slot < link::kSlotCount; ++slot)
+        if (view.isTrackShown (slot))
+            state.shownTracks |= 1u << slot;
+    state.makeRoomSource = view.getParam ("mr_on") > 0.5f ? view.makeRoomSourceSlot() : -1;
+    return state;
 }
 
 void LinkDock::updateData (std::int64_t now)
@@ -305,6 +328,7 @@ void LinkDock::mouseDown (const juce::MouseEvent& event)
         return;
 
     view.toggleTrackShown (lanes[lane].slot);
+    repaint();
     if (onDockChanged)
         onDockChanged();
 }
@@ -328,6 +352,7 @@ void LinkDock::mixLane (int lane)
     }
 
     view.setTarget (target);
+    repaint();
     if (onDockChanged)
         onDockChanged();
 }

@@ -31,7 +31,8 @@ public:
     using Clock = std::function<std::int64_t()>;
     void setClock (Clock newClock);
 
-    /** The 33 ms tick: the data update when 0.05 s have passed since the last one, then a repaint. */
+    /** The 33 ms tick: the data update when 0.05 s have passed since the last one, then a repaint
+        when the data or what the view shows has changed. */
     void timerCallback() override;
 
     void paint (juce::Graphics&) override;
@@ -70,6 +71,19 @@ private:
     void updateLayout();
     void setHoveredLane (int lane);
     void mixLane (int lane);
+
+    /** What the dock shows of the view's state; a change asks for a repaint. */
+    struct ViewState
+    {
+        int target = -1;
+        std::uint32_t shownTracks = 0;
+        int makeRoomSource = -1;
+        bool operator!= (const ViewState& other) const noexcept
+        {
+            return target != other.target || shownTracks != other.shownTracks || makeRoomSource != other.makeRoomSource;
+        }
+    };
+    ViewState currentViewState() const;
     bool isOtherTrack (int lane) const noexcept { return lane >= 2 && lane < lanes.size(); }
     link::LinkBus* bus() const noexcept;
 
@@ -89,6 +103,7 @@ private:
 
     DockLanes lanes;
     DockLayout layout;
+    ViewState paintedViewState;
     int hoveredLane = -1;
     float scroll = 0.0f;
     int lastChangeCounter = 0;
