@@ -443,7 +443,7 @@ void LinkDock::paintLane (juce::Graphics& g, int index) const
         g.setColour (lane.colour.withAlpha (mixed ? kMixedOutlineAlpha : kHoveredOutlineAlpha));
     else
         g.setColour (Palette::hairline);
-    g.drawRoundedRectangle (bounds, kLaneCorner, track && mixed ? kMixedOutlineWidth : 1.0f);
+    g.drawRoundedRectangle (bounds, kLaneCorner, mixed ? kMixedOutlineWidth : 1.0f);
 
     paintLaneLabels (g, index, bounds, lit);
 }

@@ -77,6 +77,16 @@ protected:
         record.lastBlockTime = (std::uint64_t) now;
     }
 
+    /** A track publishing the same spectrum before each of a number of dock updates. */
+    void play (int slot, const Spectrum& level, int updates)
+    {
+        for (int i = 0; i < updates; ++i)
+        {
+            publish (slot, level);
+            tick();
+        }
+    }
+
     /** 50 ms later every instance is still alive, and the dock updates once. */
     void tick (std::int64_t step = 50000)
     {
@@ -251,11 +261,7 @@ TEST_F (LinkDockTest, LanesAreRebuiltOnlyWhenTheMembershipChanges)
     auto& vocal = addTrack ("Vocal");
     makeDock();
     const auto lane = laneOfSlot (vocal.slot());
-    for (int i = 0; i < 20; ++i)
-    {
-        publish (vocal.slot(), [] (double) { return -30.0f; });
-        tick();
-    }
+    play (vocal.slot(), [] (double) { return -30.0f; }, 20);
     ASSERT_EQ (dock->getLanes()[lane].history.size(), 18u);
 
     // A name written without telling the session is not picked up...
@@ -341,11 +347,7 @@ TEST_F (LinkDockTest, ANarrowDockKeepsEveryPeakItsColumnsSpan)
     {
         SCOPED_TRACE (width);
         makeDock (width, 760);
-        for (int i = 0; i < 40; ++i)
-        {
-            publish (comb.slot(), alternating);
-            tick();
-        }
+        play (comb.slot(), alternating, 40);
 
         const auto& values = dock->getLanes()[laneOfSlot (comb.slot())].values;
         const auto quietest = *std::min_element (values.begin(), values.end());
@@ -381,11 +383,7 @@ TEST_F (LinkDockTest, ATrackThatStoppedDecaysTowardMinus120AndShowsIdle)
     auto& vocal = addTrack ("Vocal");
     makeDock();
     const auto lane = laneOfSlot (vocal.slot());
-    for (int i = 0; i < 40; ++i)
-    {
-        publish (vocal.slot(), [] (double) { return -30.0f; });
-        tick();
-    }
+    play (vocal.slot(), [] (double) { return -30.0f; }, 40);
     ASSERT_NEAR (valueAt (lane, 1000.0), -30.0f, 0.01f);
     ASSERT_TRUE (dock->getLanes()[lane].active);
 
@@ -560,17 +558,6 @@ TEST (LinkDockLabels, LongNamesShrinkInHalfStepsDownTo6Point5)
 //==============================================================================
 namespace
 {
-void keepPicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (ZARVO_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
-
 // A falling spectrum with a bump: level at a frequency for a track with its own tilt and peak.
 Spectrum shaped (float base, double peakHz, float peakDb)
 {
@@ -616,8 +603,8 @@ TEST_F (LinkDockTest, PicturesOfTheDockInItsStates)
     dock->mouseMove (mouseEvent (*dock, dock->getLaneBounds (laneOfSlot (keys.slot())).getCentre()));
 
     auto image = zarvo::test::snapshot (*dock);
-    keepPicture (image, "dock-states.png");
-    keepPicture (zarvo::test::snapshot (*dock, 2.0f), "dock-states-scale-2.png");
+    zarvo::test::keepPicture (image, "dock-states.png");
+    zarvo::test::keepPicture (zarvo::test::snapshot (*dock, 2.0f), "dock-states-scale-2.png");
 
     // The marker bar of the shown track is its colour at 0.9 over the lane's well.
     const auto bassBounds = dock->getLaneBounds (bassLane);
@@ -633,7 +620,7 @@ TEST_F (LinkDockTest, PicturesOfTheDockInItsStates)
     ASSERT_EQ (view->getTarget(), vocal->getLinkSlot());
     dock->mouseExit (mouseEvent (*dock, {}));
     image = zarvo::test::snapshot (*dock);
-    keepPicture (image, "dock-mixing.png");
+    zarvo::test::keepPicture (image, "dock-mixing.png");
     const auto vocalBounds = dock->getLaneBounds (vocalLane);
     const auto outline = image.getPixelAt ((int) vocalBounds.getCentreX(), (int) std::floor (vocalBounds.getY()));
     EXPECT_GT (outline.getBrightness(), 0.3f) << outline.toDisplayString (true);

@@ -1,5 +1,7 @@
 #include "SessionScreenshots.h"
 
+#include "PngFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -170,23 +172,5 @@ bool SessionScreenshots::write (std::vector<HostTrack>& tracks, double sampleRat
                      file.getFullPathName().toRawUTF8());
     }
     return true;
-}
-
-bool writePngFile (const juce::Image& image, const juce::File& file, std::string& error)
-{
-    juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
-        return true;
-
-    error = "cannot write " + file.getFullPathName().toStdString();
-    return false;
 }
 } // namespace zarvo::cli

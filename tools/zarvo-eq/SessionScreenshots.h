@@ -3,8 +3,6 @@
 #include "Arguments.h"
 #include "HostSimulator.h"
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +14,7 @@ namespace zarvo::cli
 
     The docks show what the tracks publish while they play, so two seconds of the session where
     every track sounds are played again in real time with every editor open before the pictures
-    are taken.
-    Call on the message thread. */
+    are taken. Call on the message thread. */
 class SessionScreenshots
 {
 public:
@@ -35,7 +32,4 @@ private:
     std::optional<std::string> folder;
     float scale = 1.0f;
 };
-
-/** Writes a PNG through a temporary file, so that a failed write leaves no partial picture. */
-bool writePngFile (const juce::Image& image, const juce::File& file, std::string& error);
 } // namespace zarvo::cli
