@@ -3,6 +3,7 @@
 #include "DemoMix.h"
 #include "HostSimulator.h"
 #include "ParameterAssignment.h"
+#include "PngFile.h"
 #include "StateFile.h"
 
 #include "link/LinkBus.h"
@@ -158,24 +159,6 @@ void play (std::vector<kelto::KeltoProcessor*> processors, double seconds)
     options.progressLabel = "playing";
     HostSimulator::render (tracks, kSampleRate, options);
 }
-
-bool writePng (const juce::Image& image, const juce::File& file, std::string& error)
-{
-    juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
-        return true;
-
-    error = "cannot write " + file.getFullPathName().toStdString();
-    return false;
-}
 } // namespace
 
 int runScreenshot (const std::vector<std::string>& words)
@@ -225,7 +208,7 @@ int runScreenshot (const std::vector<std::string>& words)
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, options.scale);
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
     std::string error;
-    if (!writePng (image, outFile, error))
+    if (!writePngFile (image, outFile, error))
         return reportError (error);
 
     std::printf ("%s: the %d x %d window at scale %g, %d x %d pixels, after %.1f s of the demo%s\n",
