@@ -1,28 +1,47 @@
-# Small, reviewed fixes to JUCE's own plug-in wrappers. Each copies the one file it changes into
-# the build folder, applies a patch from cmake/patches to the copy and points the format target at
-# it; the installed JUCE stays untouched. Configuring fails when a patch no longer applies, and the
-# test Build.JucePatchesApply checks the same against the installed JUCE on every test run.
+# Small, reviewed fixes to JUCE's own plug-in wrappers (the series in JucePatchSeries.cmake). The
+# files they change are copied into the build folder and patched there, and the format targets are
+# pointed at the copies; the installed JUCE stays untouched. Configuring fails when a patch no longer
+# applies, and the test Build.JucePatchesApply checks the same against the installed JUCE on every
+# test run.
+include ("${CMAKE_CURRENT_LIST_DIR}/JucePatchSeries.cmake")
 
-set (zarvo_vst3_common_header "juce_audio_processors/format_types/juce_VST3Common.h")
-set (zarvo_vst3_common_patch "${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-input-mapping-by-reference.patch")
+set (zarvo_juce_patched "${CMAKE_BINARY_DIR}/juce-patched")
 
-# The VST3 wrapper includes the header by its module path, so a copy earlier on the include path
-# replaces it for that target alone.
-function (zarvo_patch_vst3_wrapper target)
+function (zarvo_patch_juce_wrappers)
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-    set (original "${modules}/${zarvo_vst3_common_header}")
-    set (copy "${CMAKE_BINARY_DIR}/juce-patched")
-
-    file (REMOVE_RECURSE "${copy}")
-    get_filename_component (folder "${copy}/${zarvo_vst3_common_header}" DIRECTORY)
-    file (COPY "${original}" DESTINATION "${folder}")
-    execute_process (COMMAND patch --forward --batch --silent -p1 -d "${copy}" -i "${zarvo_vst3_common_patch}"
-                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if (NOT result EQUAL 0)
-        message (FATAL_ERROR "${zarvo_vst3_common_patch} no longer applies to ${original}:\n${output}")
+    zarvo_apply_juce_patches ("${modules}" "${zarvo_juce_patched}" problem)
+    if (problem)
+        message (FATAL_ERROR "${problem}")
     endif ()
 
-    set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${zarvo_vst3_common_patch}" "${original}")
-    target_include_directories (${target} BEFORE PRIVATE "${copy}")
+    foreach (entry IN LISTS zarvo_juce_patch_series)
+        string (REPLACE "|" ";" parts "${entry}")
+        list (GET parts 0 module_file)
+        list (GET parts 1 patch_name)
+        set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                      "${zarvo_juce_patches_folder}/${patch_name}" "${modules}/${module_file}")
+    endforeach ()
+endfunction ()
+
+# The VST3 wrapper includes the header by its module path, so the patched copy earlier on the
+# include path replaces it for that target alone.
+function (zarvo_use_patched_vst3_wrapper target)
+    target_include_directories (${target} BEFORE PRIVATE "${zarvo_juce_patched}")
+endfunction ()
+
+# The LV2 wrapper's unit includes its client source by a path relative to itself, so the unit is
+# copied beside the patched client and JUCE's LV2 wrapper library compiles the copy instead.
+function (zarvo_use_patched_lv2_wrapper)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set (unit "juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_plugin_client")
+
+    get_target_property (sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+    list (FIND sources "${modules}/${unit}" found)
+    if (found LESS 0)
+        message (FATAL_ERROR "JUCE's LV2 wrapper no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
+    endif ()
+    list (REMOVE_AT sources ${found})
+    list (APPEND sources "${zarvo_juce_patched}/${unit}")
+    set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction ()

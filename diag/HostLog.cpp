@@ -107,13 +107,14 @@ HostLogRecord& HostLog::startBlock (const HostLogRecord& record, const float* co
     current = record;
     current.thread = threadHash (platform::currentThreadId());
     current.inPeak = 0.0f;
-    current.inPeakIndex = -1;
+    current.inPeakIndex = numSamples > 0 && numChannels > 0 ? 0 : -1;
 
-    const int copied = std::min (numSamples, kScratchSize);
-    for (int i = 0; i < copied && numChannels > 0; ++i)
+    // The peak is searched over the whole block; only what the capture can take is copied.
+    for (int i = 0; i < numSamples && numChannels > 0; ++i)
     {
         const float sample = numChannels == 1 ? channels[0][i] : 0.5f * (channels[0][i] + channels[1][i]);
-        inputCopy[static_cast<size_t> (i)] = sample;
+        if (i < kScratchSize)
+            inputCopy[static_cast<size_t> (i)] = sample;
         if (std::abs (sample) > current.inPeak)
         {
             current.inPeak = std::abs (sample);

@@ -33,8 +33,9 @@ public:
     ~HostLog();
 
     /** Audio thread, start of a block: takes the caller's record (processor state already filled
-        in), adds the thread and the input's peak, and keeps a mono copy of the input for the
-        capture. Returns the record so the caller can complete it before finishBlock. */
+        in), adds the thread and the input's peak over the whole block (the first sample reaching
+        it; index 0 for a silent block, -1 for an empty one), and keeps a mono copy of the input for
+        the capture. Returns the record so the caller can complete it before finishBlock. */
     HostLogRecord& startBlock (const HostLogRecord& record, const float* const* channels, int numChannels,
                                int numSamples) noexcept;
 

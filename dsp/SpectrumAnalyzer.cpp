@@ -137,7 +137,12 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
         source.ringPosition = (source.ringPosition + 1) & (size - 1);
         read = (read + 1) & (kQueueSize - 1);
 
-        if (++source.samplesSinceFrame >= hop && !frozen)
+        // Held at one hop while frozen: a freeze of any length then makes a frame with the first
+        // sample after it, and the count cannot overflow.
+        if (source.samplesSinceFrame < hop)
+            ++source.samplesSinceFrame;
+
+        if (source.samplesSinceFrame >= hop && !frozen)
         {
             source.samplesSinceFrame = 0;
             makeFrame (source);

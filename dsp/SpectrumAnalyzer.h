@@ -49,6 +49,12 @@ public:
     bool hasSignal (int source) const noexcept { return sources[static_cast<size_t> (source)].hasSignal; }
     const std::vector<float>& getDisplay (int source) const noexcept { return sources[static_cast<size_t> (source)].display; }
 
+    /** Samples taken from the source's queue since its last frame; never more than one hop. */
+    int samplesSinceFrame (int source) const noexcept
+    {
+        return sources[static_cast<size_t> (source)].samplesSinceFrame;
+    }
+
     float decayDbPerSecond = 24.0f;
     bool frozen = false;
 

@@ -78,8 +78,7 @@ EqView::EqView (KeltoProcessor& ownProcessor) : processor (ownProcessor), proxy 
     gestureOpen.resize (count);
     clearRemoteState();
 
-    if (processor.getRememberedTarget() >= 0)
-        setTarget (processor.getRememberedTarget());
+    reopenRememberedTarget();
 
     startTimer (kTimerMs);
 }
@@ -103,7 +102,7 @@ void EqView::setTarget (int slot)
 
     const int previous = target;
     target = slot;
-    processor.setRememberedTarget (slot);
+    processor.setRememberedTarget (slot, slot >= 0 ? bus()->slotOwner (slot) : 0);
     synced = false;
     remoteSelectedBand.store (-1);
     clearRemoteState();
@@ -111,12 +110,26 @@ void EqView::setTarget (int slot)
     if (target >= 0 && !adoptTarget (target))
     {
         target = -1;
-        processor.setRememberedTarget (-1);
+        processor.setRememberedTarget (-1, 0);
     }
 
     // A remote that could not be mirrored leaves the own view on screen: nothing to rebind then.
     if (target != previous && onTargetChanged)
         onTargetChanged();
+}
+
+void EqView::reopenRememberedTarget()
+{
+    const int slot = processor.getRememberedTarget();
+    if (slot < 0)
+        return;
+
+    // The remembered instance may have closed while no editor was open, and a new one may have
+    // taken its slot since: that one is another track, and the view starts on the own EQ instead.
+    if (bus() != nullptr && bus()->slotOwner (slot) == processor.getRememberedTargetOwner())
+        setTarget (slot);
+    else
+        processor.setRememberedTarget (-1, 0);
 }
 
 bool EqView::adoptTarget (int slot)
@@ -503,6 +516,21 @@ void EqView::setMakeRoomSource (int slot)
         processor.setMakeRoomSource ({});
     else if (bus() != nullptr)
         processor.setMakeRoomSource (bus()->slotTrackName (slot));
+}
+
+std::vector<SlotInfo> EqView::otherSessionTracks() const
+{
+    auto* linkBus = bus();
+    if (linkBus == nullptr)
+        return {};
+
+    const auto viewed = isRemote() ? target : processor.getLinkSlot();
+    auto tracks = linkBus->listLiveSlots (platform::linkClockMicros());
+    tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [viewed] (const SlotInfo& track) {
+                      return track.slot == viewed;
+                  }),
+                  tracks.end());
+    return tracks;
 }
 
 juce::String EqView::trackName() const

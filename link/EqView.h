@@ -25,7 +25,7 @@ class EqView : private juce::Timer, private juce::AudioProcessorListener
 public:
     static constexpr int kSpectrumSources = 3; // pre, post, sidechain
 
-    /** Starts on the processor's remembered target when that can still be shown. */
+    /** Starts on the processor's remembered target when that instance can still be shown. */
     explicit EqView (KeltoProcessor& processor);
     ~EqView() override;
 
@@ -108,6 +108,10 @@ public:
     /** Makes the viewed EQ's Make Room follow the track in a slot, or nothing for -1. */
     void setMakeRoomSource (int slot);
 
+    /** The live tracks of the session other than the one on screen (the own track for the own EQ),
+        in join order: what the viewed EQ can make room for. Empty without a link. */
+    std::vector<SlotInfo> otherSessionTracks() const;
+
     juce::String trackName() const;
     std::uint32_t trackColour() const;
 
@@ -154,6 +158,7 @@ private:
     };
 
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
+    void reopenRememberedTarget();
     bool adoptTarget (int slot);
     void fallBackToOwn();
     void clearRemoteState();

@@ -142,7 +142,8 @@ bool LinkBus::isEnabledByEnvironment()
 
 std::string LinkBus::defaultRegionName()
 {
-    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion);
+    // One session per user: another user cannot take the name of ours, nor hold it locked.
+    return "/zarvo-eq-link-v" + std::to_string (kLayoutVersion) + "-" + std::to_string (platform::userId());
 }
 
 std::string LinkBus::regionNameFor (const std::string& value)
@@ -414,6 +415,11 @@ juce::String LinkBus::slotTrackName (int slot) const
     sequence::read (record.nameSequence, record.name, copy); // a torn name is still shown
     copy[kNameBytes - 1] = '\0';
     return nameFromBytes (copy);
+}
+
+std::uint64_t LinkBus::slotOwner (int slot) const noexcept
+{
+    return isSlotIndex (slot) ? shared::load (slotRecord (slot).owner) : std::uint64_t{0};
 }
 
 std::uint32_t LinkBus::slotColour (int slot) const noexcept

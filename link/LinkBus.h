@@ -62,7 +62,7 @@ public:
     static bool isEnabledByEnvironment();
 
     /** KELTO_LINK_NAME with a leading "/" added when missing, or the default name when it is unset
-        or empty. */
+        or empty: "/zarvo-eq-link-v5-" followed by the user's numeric id. */
     static std::string regionNameFromEnvironment();
     static std::string regionNameFor (const std::string& value);
     static std::string defaultRegionName();
@@ -85,6 +85,9 @@ public:
 
     /** The slot's published track name, at most 63 bytes; empty for a bad slot. */
     juce::String slotTrackName (int slot) const;
+
+    /** The token of the member that owns the slot; 0 for a free or bad slot. */
+    std::uint64_t slotOwner (int slot) const noexcept;
 
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;

@@ -131,15 +131,17 @@ void LinkMember::setSampleRate (double rate)
 {
     sampleRate = rate;
     sampleRateGiven = true;
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     publisher->setSampleRate (rate);
     shared::store (record().captureSampleRate, roundedRate (rate));
 }
 
-bool LinkMember::checkStillOwner() noexcept
+bool LinkMember::ownsItsSlot() noexcept
 {
+    if (!isActive())
+        return false;
     if (shared::load (record().owner) == token)
         return true;
 
@@ -165,7 +167,7 @@ void LinkMember::markStreamSilent (int stream) noexcept
 
 void LinkMember::publishBlock (int numSamples) noexcept
 {
-    if (!isActive() || !checkStillOwner())
+    if (!ownsItsSlot())
         return;
 
     const bool fresh = publisher->advance (numSamples);
@@ -203,7 +205,7 @@ void LinkMember::writeSpectra (std::int64_t now) noexcept
 
 void LinkMember::publishStatus (const StatusBlock& status) noexcept
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     auto& r = record();
@@ -216,7 +218,7 @@ void LinkMember::publishStatus (const StatusBlock& status) noexcept
 void LinkMember::publishCapture (const float* samples, int numSamples, std::int64_t hostPosition,
                                  std::int64_t linkClock) noexcept
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     for (int done = 0; done < numSamples;)
@@ -255,7 +257,7 @@ void LinkMember::writeCaptureChunk (const float* samples, int numSamples, std::i
 
 void LinkMember::publishReadPosition (std::int64_t position) noexcept
 {
-    if (isActive())
+    if (ownsItsSlot())
         shared::store (record().readPosition, position);
 }
 
@@ -313,13 +315,13 @@ CaptureStream LinkMember::sourceStream (int sourceSlot) const noexcept
 //==============================================================================
 void LinkMember::heartbeat() noexcept
 {
-    if (isActive() && checkStillOwner())
+    if (ownsItsSlot())
         shared::store (record().heartbeat, static_cast<std::uint64_t> (platform::linkClockMicros()));
 }
 
 void LinkMember::publishTrackName (const juce::String& name, bool fromHost)
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     char text[kNameBytes];
@@ -341,19 +343,19 @@ void LinkMember::publishTrackName (const juce::String& name, bool fromHost)
 
 void LinkMember::publishColour (std::uint32_t argb) noexcept
 {
-    if (isActive() && shared::exchange (record().colour, argb) != argb)
+    if (ownsItsSlot() && shared::exchange (record().colour, argb) != argb)
         bus->noteChange();
 }
 
 void LinkMember::publishUndoState (bool canUndo, bool canRedo) noexcept
 {
-    if (isActive())
+    if (ownsItsSlot())
         shared::store (record().undoState, (canUndo ? 1 : 0) | (canRedo ? 2 : 0));
 }
 
 void LinkMember::setFlag (int mask, bool on) noexcept
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     if (on)
@@ -364,7 +366,7 @@ void LinkMember::setFlag (int mask, bool on) noexcept
 
 void LinkMember::publishMakeRoomSource (int sourceSlot, int ownLatency) noexcept
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     auto& r = record();
@@ -374,7 +376,7 @@ void LinkMember::publishMakeRoomSource (int sourceSlot, int ownLatency) noexcept
 
 void LinkMember::publishParameters (int count, std::uint32_t layoutHash, const float* values) noexcept
 {
-    if (!isActive())
+    if (!ownsItsSlot())
         return;
 
     const int n = values != nullptr ? std::clamp (count, 0, kMaxParameters) : 0;
@@ -403,7 +405,7 @@ int LinkMember::mirrorLatency() const noexcept
 std::optional<LinkCommand> LinkMember::popCommand() noexcept
 {
     LinkCommand command{};
-    if (isActive() && bus->popCommand (slot, command))
+    if (ownsItsSlot() && bus->popCommand (slot, command))
         return command;
     return std::nullopt;
 }

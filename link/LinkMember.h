@@ -20,7 +20,8 @@ namespace kelto::link
 
     open and close run on the message thread while no audio runs (construction and destruction).
     While the member is inactive (link off, no region, no free slot, or its slot was taken over
-    after it stopped answering) every call does nothing and reads return nothing.
+    after it stopped answering) every call does nothing and reads return nothing. Every call that
+    writes into the slot first checks that the slot is still this member's.
 
     The calls under "audio thread" neither lock nor allocate; waitForFollowers alone may sleep, and
     only offline renders call it. The calls under "timer" run on the message thread. */
@@ -126,7 +127,10 @@ public:
 private:
     static std::uint64_t makeToken();
     SlotRecord& record() const noexcept { return bus->slotRecord (slot); }
-    bool checkStillOwner() noexcept;
+    /** Checked before every write into the slot: false while inactive, and from the moment the
+        slot has been taken over (this member stopped answering for seconds and may have woken up
+        in the middle of a block), after which the member stays inactive. */
+    bool ownsItsSlot() noexcept;
 
     /** Calls visit (slot, record) for every other live slot that follows this one for Make Room. */
     template <typename Visitor>

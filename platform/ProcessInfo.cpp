@@ -8,6 +8,8 @@ namespace kelto::platform
 {
 std::int32_t processId() noexcept { return static_cast<std::int32_t> (getpid()); }
 
+std::uint32_t userId() noexcept { return static_cast<std::uint32_t> (geteuid()); }
+
 std::uint32_t currentThreadId() noexcept { return static_cast<std::uint32_t> (syscall (SYS_gettid)); }
 
 std::string executableName()

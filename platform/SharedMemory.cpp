@@ -24,6 +24,12 @@ constexpr auto kSizeCheckInterval = std::chrono::milliseconds (5);
 // rounds only runs out when other processes keep creating and removing the name.
 constexpr int kOpenRounds = 8;
 
+// Of this user's processes only one that is removing the name holds the object exclusively, for
+// the moment between its lock and its close. Anyone else holding it longer (root, or a process
+// that kept a lock it took) is not waited for: a host must never hang while it loads the plug-in.
+constexpr int kLockAttempts = 50;
+constexpr auto kLockRetryInterval = std::chrono::milliseconds (2);
+
 bool isValidName (const std::string& name)
 {
     return name.size() > 1 && name.size() < 255 && name[0] == '/';
@@ -35,6 +41,20 @@ bool lockDescriptor (int fd, int operation)
         if (errno != EINTR)
             return false;
     return true;
+}
+
+/** A shared lock, never waited for longer than kLockAttempts × kLockRetryInterval. */
+bool lockSharedWithoutHanging (int fd)
+{
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt)
+    {
+        if (lockDescriptor (fd, LOCK_SH | LOCK_NB))
+            return true;
+        if (errno != EWOULDBLOCK)
+            return false;
+        std::this_thread::sleep_for (kLockRetryInterval);
+    }
+    return false;
 }
 
 bool sameObject (const struct stat& a, const struct stat& b)
@@ -127,34 +147,48 @@ SharedMemory::Step SharedMemory::openExisting (const std::string& name, std::siz
     }
 
     objectName = name;
-    if (!lockAndCheckStillNamed (name))
-    {
-        releaseDescriptor (false);
-        return Step::again; // removed or replaced between our open and our lock
-    }
 
+    // Owner and permissions first, from the descriptor alone: someone else's object is never
+    // locked (its owner could hold a lock against us for ever), never used and never removed.
     struct stat info
     {
     };
     if (::fstat (descriptor, &info) != 0 || !isOwnPrivateObject (info))
     {
-        // Someone else's object, or one that others may read: never use it, never remove it.
         releaseDescriptor (false);
         return Step::failed;
     }
 
-    if (waitForSize (size) && mapAll (size))
+    if (!waitForSize (size))
+    {
+        // Another layout's object, or a creator that died before sizing it: removed when nobody
+        // else holds it, so that the caller's next attempt can start afresh.
+        releaseDescriptor (true);
+        return Step::failed;
+    }
+
+    if (!lockSharedWithoutHanging (descriptor))
+    {
+        releaseDescriptor (false);
+        return Step::failed;
+    }
+
+    if (!nameLeadsTo (descriptor, name))
+    {
+        releaseDescriptor (false);
+        return Step::again; // removed or replaced between our open and our lock
+    }
+
+    if (mapAll (size))
         return Step::done;
 
-    // Another layout's object, or a creator that died before sizing it: removed when nobody else
-    // holds it, so that the caller's next attempt can start afresh.
     releaseDescriptor (true);
     return Step::failed;
 }
 
 bool SharedMemory::lockAndCheckStillNamed (const std::string& name)
 {
-    return lockDescriptor (descriptor, LOCK_SH) && nameLeadsTo (descriptor, name);
+    return lockSharedWithoutHanging (descriptor) && nameLeadsTo (descriptor, name);
 }
 
 bool SharedMemory::waitForSize (std::size_t size)

@@ -9,12 +9,13 @@ namespace kelto::platform
     (POSIX shm_open + ftruncate + mmap, mode 0600).
 
     The first process creates the object exclusively and sees it zero-filled; later ones open the
-    existing object after checking its owner, permissions and size. Every user holds a shared
-    advisory lock on the object while it has it mapped, and the last one to close it removes the
-    name, so the block goes away with its last user. (One left behind by a process that died is
-    found and taken over, or replaced, by the next user.)
+    existing object after checking its owner, permissions and size, before they lock anything.
+    Every user holds a shared advisory lock on the object while it has it mapped, and the last one
+    to close it removes the name, so the block goes away with its last user. (One left behind by a
+    process that died is found and taken over, or replaced, by the next user.)
     A process that finds the name gone or replaced after taking its lock starts over, so it never
-    ends up alone on an object nobody else can find any more.
+    ends up alone on an object nobody else can find any more. No call waits for a lock: one that
+    stays taken makes open fail within about a tenth of a second.
 
     Not thread-safe: one owner opens, uses and closes it. */
 class SharedMemory
@@ -24,7 +25,8 @@ public:
     {
         created, //< this call made the object; its content is all zeros
         opened,  //< the object existed; its content is whatever its users left in it
-        failed   //< no mapping (bad name, no permission, foreign owner, size mismatch, no memory)
+        failed   //< no mapping (bad name, no permission, foreign owner, size mismatch, a lock that
+                 //< stays taken, no memory)
     };
 
     SharedMemory() = default;
@@ -35,7 +37,8 @@ public:
 
     /** Creates or opens the object called name (which starts with "/") and maps size bytes of it
         for reading and writing. An object that exists with size 0 is one whose creator has not
-        sized it yet: this waits for the size up to about one second. */
+        sized it yet: this waits for the size up to about one second. Another user's object, or
+        one others may read, fails at once. */
     Outcome open (const std::string& name, std::size_t size);
 
     /** Unmaps the block; removes the name too when no other process holds the object. */

@@ -54,6 +54,11 @@ std::string homeFolder()
 
 std::string documentsFolder()
 {
+    // An exported variable wins over the file: it is how a user points one run elsewhere.
+    const auto exported = getEnvironmentVariable ("XDG_DOCUMENTS_DIR");
+    if (exported && !exported->empty() && exported->front() == '/')
+        return *exported;
+
     const auto home = homeFolder();
     if (home.empty())
         return {};

@@ -1,6 +1,7 @@
 #include "KeltoProcessor.h"
 
 #include "PresetFiles.h"
+#include "SourceLogColumns.h"
 #include "StateEncoding.h"
 #include "platform/Environment.h"
 #include "platform/LinkClock.h"
@@ -18,14 +19,6 @@ namespace
 constexpr int kMinimumBlock = 16;
 constexpr int kExtraDelayCapacity = 16384;
 
-// JUCE 7.0.5's LV2 wrapper copies every input port of every enabled bus without checking that the
-// host connected it, and hosts leave an optional sidechain unconnected. The LV2 build therefore has
-// no sidechain bus; the other formats offer it, disabled by default.
-bool isLoadedAsLv2()
-{
-    return juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_LV2;
-}
-
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -34,16 +27,15 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 int clampedSourceSlack (int maximumBlock) { return juce::jlimit (512, 4096, 2 * maximumBlock); }
 } // namespace
 
+// Every format offers the sidechain, disabled by default. (The LV2 build's wrapper is patched so
+// that an input port the host leaves unconnected reads as silence: hosts leave an optional
+// sidechain unconnected.)
 juce::AudioProcessor::BusesProperties KeltoProcessor::makeBusesProperties()
 {
-    auto buses = BusesProperties()
-                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-
-    if (!isLoadedAsLv2())
-        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
-
-    return buses;
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
 KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
@@ -284,9 +276,10 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     if (makeRoomResetRequested.exchange (false))
         engine.resetMakeRoom();
 
+    diag::HostLogRecord* logRecord = nullptr;
     if (hostLog != nullptr)
-        hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels, numMain,
-                             numSamples);
+        logRecord = &hostLog->startBlock (makeHostLogRecord (numSamples, pointers.isOn (bypass) ? 1 : 0), mainChannels,
+                                          numMain, numSamples);
 
     for (int channel = mainBus.getNumChannels(); channel < getTotalNumOutputChannels(); ++channel)
         if (channel < block.getNumChannels())
@@ -392,8 +385,15 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
         publishBlockStatus (numSamples);
     }
 
-    if (hostLog != nullptr)
+    if (logRecord != nullptr)
+    {
+        if (sourceInUse)
+        {
+            const auto stream = member.sourceStream (alignedSlot);
+            fillSourceColumns (*logRecord, alignedSlot, aligner, LinkCaptureSource (stream));
+        }
         hostLog->finishBlock (sourceInUse ? sourceBuffer.getReadPointer (0) : nullptr, numSamples);
+    }
 
     blockSampleCounter += numSamples;
 }

@@ -53,7 +53,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Plug-in validators refuse a program without a name, and LV2 labels its preset with it.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -171,10 +172,16 @@ public:
     int getSourceSyncStatus() const noexcept { return sourceSyncStatus.load(); }
     float getSourceSlackMs() const noexcept { return sourceSlackMs.load(); }
 
-    /** The session slot whose EQ the editor showed last (-1 for the own EQ), so that a reopened
-        editor's view starts on it. */
+    /** The session slot whose EQ the editor showed last (-1 for the own EQ) and the token of the
+        instance that owned the slot then, so that a reopened editor's view starts on that instance
+        again, and only on that one. */
     int getRememberedTarget() const noexcept { return rememberedTarget.load(); }
-    void setRememberedTarget (int slot) noexcept { rememberedTarget.store (slot); }
+    std::uint64_t getRememberedTargetOwner() const noexcept { return rememberedTargetOwner.load(); }
+    void setRememberedTarget (int slot, std::uint64_t owner) noexcept
+    {
+        rememberedTargetOwner.store (owner);
+        rememberedTarget.store (slot);
+    }
 
     /** The engine's display values (dynamic gains, meters, the Make Room cut) for the editor. */
     const dsp::EqEngine& getEngine() const noexcept { return engine; }
@@ -267,6 +274,7 @@ private:
     std::atomic<float> sourceSlackMs { 0.0f };
     std::atomic<bool> editorOpen { false };
     std::atomic<int> rememberedTarget { -1 };
+    std::atomic<std::uint64_t> rememberedTargetOwner { 0 };
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::vector<float> parameterValues;
     std::atomic<bool> makeRoomResetRequested { false };

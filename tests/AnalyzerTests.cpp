@@ -105,6 +105,27 @@ TEST_F (Analyzer, FreezeKeepsTheDisplayWhileConsumingSamples)
     EXPECT_NEAR (analyzer.getDisplay (0)[64], before[64] - 2.4f, 1.0e-3f);
 }
 
+// Frozen with the editor open, the samples since the last frame kept counting in an int: after
+// about 12 hours at 48 kHz it overflowed, and then no frame was made for as long again.
+TEST_F (Analyzer, FrozenSampleCounterCannotOverflow)
+{
+    const int hop = analyzer.getSize() / 4;
+    analyzer.frozen = true;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        push (0, std::vector<float> (65535, 0.25f));
+        analyzer.update (0, 0.033);
+    }
+    EXPECT_LE (analyzer.samplesSinceFrame (0), hop);
+
+    // The first sample after unfreezing makes a frame.
+    analyzer.frozen = false;
+    push (0, { 0.25f });
+    analyzer.update (0, 0.0);
+    EXPECT_TRUE (analyzer.hasSignal (0));
+    EXPECT_EQ (analyzer.samplesSinceFrame (0), 0);
+}
+
 TEST_F (Analyzer, LevelAtIsTheMaximumOrASplineValue)
 {
     push (0, sine (binFrequency (300), 8192, 0.5f));

@@ -1,5 +1,6 @@
 // The host log: switched on only by an existing folder, its header lines and note lines, one CSV
-// line per block with "none" for an unknown timeline and bypass state 2 for the host's bypass,
+// line per block with "none" for an unknown timeline and bypass state 2 for the host's bypass, the
+// input peak over the whole block, the Make Room source's columns while following another track,
 // and the capture file (only while playing, never for blocks too large to capture).
 #include "ProcessorHarness.h"
 
@@ -134,6 +135,107 @@ TEST_F (HostLogFolder, BlockTooLargeToCaptureIsStillLogged)
     ASSERT_EQ (blocks.size(), 1);
     EXPECT_EQ (column (blocks[0], 2), "10000");
     EXPECT_EQ (column (blocks[0], 25), "-1");
+}
+
+// The peak is the first sample that reaches the block's largest magnitude, searched over the whole
+// block: a silent block peaks at its first sample, and one longer than the capture's scratch space
+// is still searched to its end.
+TEST_F (HostLogFolder, InputPeakCoversTheWholeBlock)
+{
+    struct Case
+    {
+        const char* what;
+        int n, peakAt;
+        float peak;
+        const char* peakText;
+        const char* indexText;
+    };
+    const Case cases[] = {
+        { "silence", 256, -1, 0.0f, "0.000000", "0" },
+        { "peak in the first half", 512, 3, 0.5f, "0.500000", "3" },
+        { "peak beyond 16384 samples", 20000, 18000, 0.75f, "0.750000", "18000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness harness;
+        harness.prepare (48000.0, c.n);
+        juce::AudioBuffer<float> block (harness.totalChannels(), c.n);
+        block.clear();
+        for (int channel = 0; channel < 2 && c.peakAt >= 0; ++channel)
+            block.setSample (channel, c.peakAt, -c.peak);
+        harness.process (block);
+
+        const auto blocks = blockLines (harness.processor);
+        ASSERT_EQ (blocks.size(), 1);
+        EXPECT_EQ (column (blocks[0], 23).toStdString(), c.peakText);
+        EXPECT_EQ (column (blocks[0], 24).toStdString(), c.indexText);
+    }
+}
+
+// While Make Room follows another track, the follower's lines say which slot it reads, how it is
+// aligned, where the source's capture stands and where it reads from it.
+TEST_F (HostLogFolder, FollowerLogsItsSourceColumns)
+{
+    ProcessorHarness lead, follower;
+    ASSERT_TRUE (lead.processor.isLinked());
+    ASSERT_TRUE (follower.processor.isLinked());
+    lead.processor.setTrackName ("Vocal");
+    follower.processor.setTrackName ("Pad");
+    follower.set ("mr_on", 1.0f);
+    follower.processor.setMakeRoomSource ("Vocal");
+    lead.prepare (48000.0, 512);
+    follower.prepare (48000.0, 512);
+    for (int tick = 0; tick < 3; ++tick)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    ASSERT_EQ (follower.processor.getSourceSlot(), lead.processor.getLinkSlot());
+
+    // Both tracks play the same stretch of the song, the source first.
+    constexpr int blocks = 8;
+    auto leadBlock = makeSine (lead.totalChannels(), 512, 440.0, 48000.0);
+    auto followerBlock = makeSine (follower.totalChannels(), 512, 220.0, 48000.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        lead.process (leadBlock);
+        follower.process (followerBlock);
+    }
+
+    enum Column
+    {
+        wallUs = 0, counter = 1, n = 2, timeline = 3, leadSlot = 14, sync = 15, tapOffset = 16,
+        tapMargin = 17, tapLate = 18, leadWritePos = 19, leadRecPos = 20, leadRecTimeline = 21,
+        leadRecWallUs = 22
+    };
+    const auto lines = blockLines (follower.processor);
+    ASSERT_EQ (lines.size(), blocks);
+    for (int b = 0; b < blocks; ++b)
+    {
+        SCOPED_TRACE (b);
+        const auto value = [&] (Column c) { return column (lines[b], c).getLargeIntValue(); };
+
+        EXPECT_EQ (value (leadSlot), lead.processor.getLinkSlot());
+        // The source's latest record is the same moment of the song, and the capture ends after it.
+        EXPECT_EQ (value (leadRecTimeline), value (timeline));
+        EXPECT_EQ (value (leadWritePos), value (leadRecPos) + value (n));
+        EXPECT_GT (value (leadRecWallUs), 0);
+        EXPECT_LE (value (leadRecWallUs), value (wallUs));
+        // Both started together: the offset leads from this counter to the record's position, no
+        // slack is needed, and the window ends the source slack (1024 samples) before the write.
+        EXPECT_EQ (value (leadRecPos), value (counter) + value (tapOffset));
+        EXPECT_EQ (value (tapLate), 0);
+        EXPECT_EQ (value (tapMargin), 1024);
+        // The window reaches back before the source's first sample for the first two blocks.
+        using kelto::SourceAligner;
+        EXPECT_EQ (value (sync), b < 2 ? SourceAligner::incomplete : SourceAligner::timelineAligned);
+    }
+
+    // The source itself follows nobody: its columns keep their defaults.
+    const auto leadLines = blockLines (lead.processor);
+    ASSERT_EQ (leadLines.size(), blocks);
+    EXPECT_EQ (column (leadLines[0], 14).toStdString(), "-1");
+    EXPECT_EQ (column (leadLines[0], 19).toStdString(), "-1");
+    EXPECT_EQ (column (leadLines[0], 21).toStdString(), "none");
 }
 
 TEST_F (HostLogFolder, TimerWritesStatusLinesOnlyWhenTheyChange)

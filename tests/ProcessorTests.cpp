@@ -1,6 +1,7 @@
 // The audio path around the engine: bus layouts, block splitting and host positions, latency with
 // each oversampling factor and the host being told, the dry delay, soft bypass, the host's own
-// bypass, and the environment switches.
+// bypass, the identity (name, the one program named "Default", no MIDI) and the environment
+// switches.
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -293,7 +294,10 @@ TEST (Identity, NameProgramsAndMidi)
     KeltoProcessor processor;
     EXPECT_EQ (processor.getName(), "Zarvo EQ");
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    // Validators refuse a program without a name; renaming it does nothing.
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Default");
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Default");
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());

@@ -1,7 +1,8 @@
 // The view with two real processors on one link, their timers running: the own view works on the
 // own processor, a remote view's edits reach the other processor and its changes come back, a new
-// view reopens the remembered track, closing that track returns the view to the own EQ, and which
-// other tracks the graph overlays in either overlay mode.
+// view reopens the remembered track (but never another track that took its slot meanwhile),
+// closing that track returns the view to the own EQ, and which other tracks the graph overlays in
+// either overlay mode.
 #include "TestRegion.h"
 #include "link/EqView.h"
 
@@ -113,6 +114,25 @@ TEST_F (EqViewSessionTest, NewViewReopensTheRememberedTrack)
     EqView second (own);
     EXPECT_EQ (second.getTarget(), other->getLinkSlot());
     EXPECT_TRUE (second.isSynced());
+}
+
+// The remembered track closes while the editor is shut and a new instance takes its slot: the
+// reopened editor must not show the newcomer as if it were the remembered track.
+TEST_F (EqViewSessionTest, NewViewDoesNotShowANewcomerInTheRememberedSlot)
+{
+    const int slot = other->getLinkSlot();
+    {
+        EqView first (own);
+        first.setTarget (slot);
+        ASSERT_TRUE (first.isRemote());
+    }
+    other.reset();
+    KeltoProcessor newcomer (region.bus());
+    ASSERT_EQ (newcomer.getLinkSlot(), slot);
+
+    EqView second (own);
+    EXPECT_FALSE (second.isRemote());
+    EXPECT_EQ (own.getRememberedTarget(), -1);
 }
 
 TEST_F (EqViewSessionTest, ClosingTheOtherTrackReturnsToTheOwnEq)

@@ -1,11 +1,13 @@
 // Opening the shared region: a creator that is slow to finish its header, openers racing each
 // other, regions of another layout (used by a live process: left alone; left behind by a dead one:
-// replaced), objects other users could read, and the region disappearing with its last user
-// without ever splitting instances that are open at the same time.
+// replaced), objects other users could read or hold locked, and the region disappearing with its
+// last user without ever splitting instances that are open at the same time.
+#include "../ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
 #include "platform/SharedMemory.h"
+#include "plugin/KeltoProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 using namespace kelto::link;
 using kelto::platform::linkClockMicros;
 using kelto::platform::SharedMemory;
+using zarvo::test::ScopedEnvironment;
 using zarvo::test::TestRegion;
 
 namespace
@@ -265,6 +269,60 @@ TEST (LinkRegion, ObjectsOthersCouldReadAreRefused)
     EXPECT_EQ (LinkBus::open (name), nullptr);
     EXPECT_TRUE (SharedMemory::exists (name)) << "not ours to remove";
     SharedMemory::remove (name);
+}
+
+// Another local user can create the region's name before us, give it to everyone and hold a lock on
+// it. A host loading the plug-in must neither wait for that lock nor use the region.
+TEST (LinkRegion, ForeignRegionHeldLockedDoesNotHoldUpLoading)
+{
+    const auto name = TestRegion::uniqueName();
+    const int fd = ::shm_open (name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE (fd, 0);
+    const auto cleanUp = [&]
+    {
+        ::close (fd);
+        SharedMemory::remove (name);
+    };
+    if (::fchown (fd, 4242, 4242) != 0)
+    {
+        cleanUp();
+        GTEST_SKIP() << "giving the region to another user needs root";
+    }
+    ASSERT_EQ (::fchmod (fd, 0666), 0);
+    ASSERT_EQ (::ftruncate (fd, static_cast<off_t> (kRegionSize)), 0);
+    void* mapped = ::mmap (nullptr, kRegionSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE (mapped, MAP_FAILED);
+    completeHeader (*static_cast<RegionHeader*> (mapped)); // a region we could use, but for its owner
+    ::munmap (mapped, kRegionSize);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+
+    // Should loading wait for the lock after all, the lock goes after three seconds so that the
+    // test ends with a failure rather than hanging.
+    std::atomic<bool> loaded{false};
+    std::thread release ([&]
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+        while (!loaded.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        ::flock (fd, LOCK_UN);
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ScopedEnvironment region ("KELTO_LINK_NAME", name);
+        kelto::KeltoProcessor processor;
+        loaded = true;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (waited).count(), 1000);
+        EXPECT_FALSE (processor.isLinked());
+    }
+    release.join();
+
+    struct stat info {};
+    ASSERT_EQ (::fstat (fd, &info), 0);
+    EXPECT_EQ (info.st_uid, 4242u) << "not ours to change";
+    EXPECT_TRUE (SharedMemory::exists (name)) << "not ours to remove";
+    cleanUp();
 }
 
 TEST (LinkRegion, UsersComingAndGoingNeverSplit)

@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace kelto::link;
 using kelto::platform::linkClockMicros;
@@ -56,10 +61,12 @@ TEST (LinkEnvironment, RegionNames)
 {
     EXPECT_EQ (LinkBus::regionNameFor ("studio"), "/studio");
     EXPECT_EQ (LinkBus::regionNameFor ("/studio"), "/studio");
-    EXPECT_EQ (LinkBus::regionNameFor (""), "/zarvo-eq-link-v5");
+    // One session per user by default, so that no other user can take or block ours.
+    const auto own = "/zarvo-eq-link-v5-" + std::to_string (::geteuid());
+    EXPECT_EQ (LinkBus::regionNameFor (""), own);
 
     ScopedEnvironment unset ("KELTO_LINK_NAME", std::nullopt);
-    EXPECT_EQ (LinkBus::regionNameFromEnvironment(), "/zarvo-eq-link-v5");
+    EXPECT_EQ (LinkBus::regionNameFromEnvironment(), own);
 }
 
 TEST (LinkSlots, ClaimAndReleaseInJoinOrder)
@@ -143,6 +150,58 @@ TEST (LinkSlots, ThirtyThirdInstanceRunsAloneUntilASlotGoesStale)
         EXPECT_EQ (region.slot (5).owner, extra.getToken());
         EXPECT_EQ (region.bus()->slotTrackName (5), "");
         EXPECT_TRUE (region.bus()->isSlotAlive (5, linkClockMicros()));
+    }
+}
+
+// A member that stalled long enough to lose its slot may wake up in the middle of a block. Whatever
+// it publishes first must not land in the slot of the instance that took it over.
+TEST (LinkSlots, StalledOwnerWritesNothingIntoItsSuccessorsSlot)
+{
+    const std::vector<float> samples (64, 0.25f), values (8, 0.75f);
+    struct Case
+    {
+        const char* what;
+        std::function<void (LinkMember&)> publish;
+    };
+    const Case cases[] = {
+        {"sample rate", [] (LinkMember& m) { m.setSampleRate (44100.0); }},
+        {"capture", [&] (LinkMember& m) { m.publishCapture (samples.data(), 64, 1000, linkClockMicros()); }},
+        {"read position", [] (LinkMember& m) { m.publishReadPosition (4096); }},
+        {"status", [] (LinkMember& m) { m.publishStatus (StatusBlock {}); }},
+        {"block", [] (LinkMember& m) { m.publishBlock (64); }},
+        {"parameters", [&] (LinkMember& m) { m.publishParameters (8, 1u, values.data()); }},
+        {"make room source", [] (LinkMember& m) { m.publishMakeRoomSource (3, 100); }},
+        {"track name", [] (LinkMember& m) { m.publishTrackName ("stalled", false); }},
+        {"colour", [] (LinkMember& m) { m.publishColour (0xff0000ffu); }},
+        {"undo state", [] (LinkMember& m) { m.publishUndoState (true, true); }},
+        {"flag", [] (LinkMember& m) { m.setFlag (kFlagBypassed, true); }},
+        {"heartbeat", [] (LinkMember& m) { m.heartbeat(); }},
+        {"taking a command", [] (LinkMember& m) { m.popCommand(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestRegion region;
+        LinkMember stalled, successor;
+        ASSERT_TRUE (stalled.open (region.bus()));
+        const int slot = stalled.getSlot();
+        region.slot (slot).heartbeat = static_cast<std::uint64_t> (secondsAgo (3.0));
+        for (int other = 0; other < kSlotCount; ++other) // every other slot busy: the successor takes over
+            if (other != slot)
+            {
+                region.slot (other).owner = 99;
+                region.slot (other).heartbeat = static_cast<std::uint64_t> (linkClockMicros());
+            }
+        ASSERT_TRUE (successor.open (region.bus()));
+        ASSERT_EQ (successor.getSlot(), slot);
+        ASSERT_TRUE (region.bus()->pushCommand (slot, {1, 0, 0.5f, 7u})); // meant for the successor
+
+        std::vector<std::uint8_t> before (sizeof (SlotRecord));
+        std::memcpy (before.data(), &region.slot (slot), before.size());
+        c.publish (stalled);
+        EXPECT_EQ (std::memcmp (before.data(), &region.slot (slot), before.size()), 0);
+        EXPECT_FALSE (stalled.isActive());
     }
 }
 

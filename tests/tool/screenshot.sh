@@ -5,7 +5,7 @@
 # track of its editor with the session dock open, and a bad picture option stops the render before
 # it starts.
 set -u
-tool="$1"
+tool=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -22,8 +22,10 @@ png_size() { # width x height from a PNG's header
 shot() { # name, expected size, then the arguments after the file name
     local name="$1" expected="$2"; shift 2
     rm -f shot.png
-    if ! "$tool" screenshot shot.png "$@" >out.txt 2>err.txt; then
-        echo "FAIL: $name: exit status $?"; cat err.txt; failures=$((failures + 1)); return
+    "$tool" screenshot shot.png "$@" >out.txt 2>err.txt
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL: $name: exit status $status"; cat err.txt; failures=$((failures + 1)); return
     fi
     local size; size=$(png_size shot.png)
     if [ "$size" != "$expected" ]; then
@@ -54,6 +56,9 @@ refuses "scale out of range" "--scale" shot.png --scale 9
 refuses "bad size" "--size" shot.png --size 100by20
 refuses "not a png" "PNG" shot.jpg
 refuses "unknown parameter" "b0_nope" shot.png --set b0_nope=1
+printf 'not a state' > state.png
+refuses "picture over the state it reads" "the state" state.png --state state.png
+[ "$(cat state.png)" = "not a state" ] || { echo "FAIL: the state file was changed"; failures=$((failures + 1)); }
 
 # session --screenshot: one picture per track, a name with a slash kept inside the folder.
 "$tool" demo demo >/dev/null || { echo "FAIL: demo"; failures=$((failures + 1)); }

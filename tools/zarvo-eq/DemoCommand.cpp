@@ -1,8 +1,9 @@
 #include "Arguments.h"
+#include "AudioFiles.h"
 #include "Commands.h"
 #include "DemoMix.h"
 #include "HostSimulator.h"
-#include "WavFile.h"
+#include "Interruption.h"
 
 #include "link/LinkBus.h"
 
@@ -22,7 +23,9 @@ every input and output WAV into DIR (default ./zarvo-demo):
   2. Make Room: a vocal-like line on the sidechain ducks a pad (pad-made-room-sidechain.wav)
   3. a session: a Pad instance makes room for a Vocal instance over the session link
      (session-vocal.wav, session-pad.wav, session-mix.wav)
-Prints what each did.
+Prints what each did: the response of the equaliser at each band's frequency, measured with an
+impulse through the same settings, how far Make Room ducked, and the peak of every file written
+(all at or below -1 dBFS).
 )";
 
 struct DemoBand
@@ -46,11 +49,53 @@ constexpr double kSeconds = 8.0;
 
 bool write (const juce::File& file, const juce::AudioBuffer<float>& samples)
 {
+    if (Interruption::requested())
+        return false;
+
     std::string error;
-    if (writeWav (file, samples, kRate, error))
-        return true;
-    reportError (error);
-    return false;
+    const OutputFile output (file.getFullPathName().toStdString());
+    if (!writeFloatWav (output, samples, kRate, error))
+    {
+        reportError (error);
+        return false;
+    }
+    std::printf ("  wrote %s (peak %.1f dBFS)\n", file.getFullPathName().toRawUTF8(), peakDb (samples));
+    return true;
+}
+
+// One track through one processor, as the host renders it; the output, latency compensated.
+juce::AudioBuffer<float> renderThrough (kelto::KeltoProcessor& processor, const juce::AudioBuffer<float>& input,
+                                        const juce::AudioBuffer<float>* sidechain, const char* label,
+                                        int* latency = nullptr)
+{
+    RenderOptions options;
+    options.progressLabel = label;
+    std::vector<HostTrack> tracks (1);
+    tracks[0].processor = &processor;
+    tracks[0].input = &input;
+    tracks[0].sidechain = sidechain;
+    HostSimulator::render (tracks, kRate, options);
+    if (latency != nullptr)
+        *latency = tracks[0].latency;
+    return std::move (tracks[0].output);
+}
+
+// The equaliser's response at each band's frequency: a unit impulse through the processor with
+// the settings it rendered the mix with.
+void printResponse (kelto::KeltoProcessor& processor)
+{
+    juce::AudioBuffer<float> impulse (2, 1 << 16);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+
+    const auto response = renderThrough (processor, impulse, nullptr, "response");
+
+    const auto& typeNames = kelto::filterTypeNames();
+    std::printf ("  response at each band's frequency (an impulse through the same settings):\n");
+    for (const auto& band : demoBands)
+        std::printf ("    %7.0f Hz  %-10s %+6.2f dB\n", band.frequency, typeNames[band.type].toRawUTF8(),
+                     responseDb (response, kRate, band.frequency));
 }
 
 // How much quieter the track got around a frequency while the source sang and in its gaps
@@ -82,26 +127,10 @@ bool runEqExample (const juce::File& folder)
                      typeNames[band.type].toRawUTF8(), band.frequency, band.gain, band.q, band.purpose);
     }
 
-    RenderOptions options;
-    options.progressLabel = "demo";
-    std::vector<HostTrack> tracks (1);
-    tracks[0].processor = &processor;
-    tracks[0].input = &mix;
-    HostSimulator::render (tracks, kRate, options);
+    const auto equalised = renderThrough (processor, mix, nullptr, "demo");
+    printResponse (processor);
 
-    std::printf ("  level change around each band:\n");
-    for (const auto& band : demoBands)
-    {
-        const double frequency = band.type == 3 ? band.frequency * 0.7 : band.frequency;
-        std::printf ("    %7.0f Hz  %+6.2f dB\n", frequency,
-                     bandLevelDb (tracks[0].output, kRate, frequency) - bandLevelDb (mix, kRate, frequency));
-    }
-
-    const auto in = folder.getChildFile ("demo-mix.wav"), out = folder.getChildFile ("demo-mix-eq.wav");
-    if (!write (in, mix) || !write (out, tracks[0].output))
-        return false;
-    std::printf ("  wrote %s\n    and %s\n\n", in.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8());
-    return true;
+    return write (folder.getChildFile ("demo-mix.wav"), mix) && write (folder.getChildFile ("demo-mix-eq.wav"), equalised);
 }
 
 bool runSidechainExample (const juce::File& folder)
@@ -114,24 +143,15 @@ bool runSidechainExample (const juce::File& folder)
     auto* makeRoom = processor.getParameterTree().getParameter ("mr_on");
     makeRoom->setValueNotifyingHost (1.0f);
 
-    RenderOptions options;
-    options.progressLabel = "make room";
-    std::vector<HostTrack> tracks (1);
-    tracks[0].processor = &processor;
-    tracks[0].input = &pad;
-    tracks[0].sidechain = &voice;
-    HostSimulator::render (tracks, kRate, options);
+    int latency = 0;
+    const auto ducked = renderThrough (processor, pad, &voice, "make room", &latency);
 
     std::printf ("2. Make Room from the sidechain: a vocal-like line on the sidechain of a pad (depth 8 dB)\n");
-    std::printf ("  latency %d samples, compensated\n", tracks[0].latency);
-    printDucking (pad, tracks[0].output, 1200.0);
+    std::printf ("  latency %d samples, compensated\n", latency);
+    printDucking (pad, ducked, 1200.0);
 
-    const auto voiceFile = folder.getChildFile ("voice.wav"), padFile = folder.getChildFile ("pad.wav"),
-               out = folder.getChildFile ("pad-made-room-sidechain.wav");
-    if (!write (voiceFile, voice) || !write (padFile, pad) || !write (out, tracks[0].output))
-        return false;
-    std::printf ("  wrote %s\n\n", out.getFullPathName().toRawUTF8());
-    return true;
+    return write (folder.getChildFile ("voice.wav"), voice) && write (folder.getChildFile ("pad.wav"), pad)
+           && write (folder.getChildFile ("pad-made-room-sidechain.wav"), ducked);
 }
 
 bool runSessionExample (const juce::File& folder)
@@ -175,12 +195,9 @@ bool runSessionExample (const juce::File& folder)
         mix.addFrom (c, 0, tracks[1].output, c, 0, mix.getNumSamples());
     }
 
-    const auto out = folder.getChildFile ("session-mix.wav");
-    if (!write (folder.getChildFile ("session-vocal.wav"), tracks[0].output)
-        || !write (folder.getChildFile ("session-pad.wav"), tracks[1].output) || !write (out, mix))
-        return false;
-    std::printf ("  wrote %s\n", out.getFullPathName().toRawUTF8());
-    return true;
+    return write (folder.getChildFile ("session-vocal.wav"), tracks[0].output)
+           && write (folder.getChildFile ("session-pad.wav"), tracks[1].output)
+           && write (folder.getChildFile ("session-mix.wav"), mix);
 }
 } // namespace
 
@@ -199,12 +216,13 @@ int runDemo (const std::vector<std::string>& words)
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (
         positionals.empty() ? juce::String ("zarvo-demo") : juce::String (positionals[0]));
-    if (!folder.isDirectory() && !folder.createDirectory())
-        return reportError ("cannot create folder " + folder.getFullPathName().toStdString());
+    std::string error;
+    if (!OutputFile (folder.getChildFile ("demo-mix.wav").getFullPathName().toStdString()).check (error))
+        return reportError (error);
 
     std::printf ("Zarvo EQ demo\n\n");
     if (!runEqExample (folder) || !runSidechainExample (folder) || !runSessionExample (folder))
-        return 2;
+        return Interruption::requested() ? Interruption::report() : 2;
     return 0;
 }
 } // namespace zarvo::cli

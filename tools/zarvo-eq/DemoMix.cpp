@@ -101,7 +101,7 @@ juce::AudioBuffer<float> makePad (double sampleRate, double seconds)
     juce::AudioBuffer<float> pad (2, static_cast<int> (seconds * sampleRate));
     pad.clear();
     addPad (pad, sampleRate);
-    pad.applyGain (3.0f);
+    pad.applyGain (2.0f);
     return pad;
 }
 
@@ -133,7 +133,7 @@ juce::AudioBuffer<float> makeVocalLike (double sampleRate, double seconds)
             state[f][0] = y;
             sample += y / (f + 1);
         }
-        voice.setSample (0, i, static_cast<float> (0.8 * envelope * sample));
+        voice.setSample (0, i, static_cast<float> (0.45 * envelope * sample));
     }
     return voice;
 }
@@ -147,12 +147,10 @@ juce::AudioBuffer<float> makeDemoMix (double sampleRate, double seconds)
     addBass (mix, sampleRate, beatSeconds);
     addPad (mix, sampleRate);
     addHats (mix, sampleRate, beatSeconds);
-    return mix;
-}
 
-double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency)
-{
-    return bandLevelDb (signal, sampleRate, frequency, 0.0, signal.getNumSamples() / sampleRate);
+    // Headroom: the equalised mix boosts the top, and every demo file stays at or below -1 dBFS.
+    mix.applyGain (0.7f);
+    return mix;
 }
 
 double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency, double startSeconds,
@@ -182,5 +180,26 @@ double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, d
         }
 
     return 10.0 * std::log10 (power + 1.0e-30);
+}
+
+double responseDb (const juce::AudioBuffer<float>& impulseResponse, double sampleRate, double frequency)
+{
+    const double step = twoPi * frequency / sampleRate;
+    const auto* h = impulseResponse.getReadPointer (0);
+    double real = 0.0, imaginary = 0.0;
+    for (int n = 0; n < impulseResponse.getNumSamples(); ++n)
+    {
+        real += h[n] * std::cos (step * n);
+        imaginary -= h[n] * std::sin (step * n);
+    }
+    return 10.0 * std::log10 (real * real + imaginary * imaginary + 1.0e-30);
+}
+
+double peakDb (const juce::AudioBuffer<float>& signal)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        peak = juce::jmax (peak, signal.getMagnitude (c, 0, signal.getNumSamples()));
+    return juce::Decibels::gainToDecibels (static_cast<double> (peak), -200.0);
 }
 } // namespace zarvo::cli

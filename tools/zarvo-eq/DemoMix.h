@@ -15,11 +15,15 @@ juce::AudioBuffer<float> makePad (double sampleRate, double seconds);
     phrases with one-second gaps (phrases start at 0 s). */
 juce::AudioBuffer<float> makeVocalLike (double sampleRate, double seconds);
 
-/** Average level of a signal in a third of an octave around a frequency, in dB, summed over its
-    channels (for reporting what the equaliser did). */
-double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency);
-
-/** The same for the stretch [startSeconds, endSeconds) of the signal. */
+/** Average level of the stretch [startSeconds, endSeconds) of a signal in a third of an octave
+    around a frequency, in dB, summed over its channels (for reporting what Make Room did). */
 double bandLevelDb (const juce::AudioBuffer<float>& signal, double sampleRate, double frequency, double startSeconds,
                     double endSeconds);
+
+/** The magnitude at one frequency, in dB, of an impulse response (the first channel of the
+    output for a unit impulse at sample 0): the exact transform at that frequency, not an FFT bin. */
+double responseDb (const juce::AudioBuffer<float>& impulseResponse, double sampleRate, double frequency);
+
+/** The largest magnitude over all channels, in dBFS. */
+double peakDb (const juce::AudioBuffer<float>& signal);
 } // namespace zarvo::cli

@@ -1,10 +1,12 @@
 #include "HostSimulator.h"
 
+#include "Interruption.h"
 #include "MessageLoop.h"
 #include "ProgressBar.h"
 #include "TransportPlayHead.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace zarvo::cli
@@ -40,6 +42,24 @@ struct TrackRun
     LatencyListener listener;
 };
 
+bool hasNonFinite (const juce::AudioBuffer<float>& block, int n)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (block.getSample (c, i)))
+                return true;
+    return false;
+}
+
+bool isSilent (const juce::AudioBuffer<float>& block, int channels, int n)
+{
+    for (int c = 0; c < channels; ++c)
+        if (block.getMagnitude (c, 0, n) != 0.0f)
+            return false;
+    return true;
+}
+
+// The plug-in turns a block that NaN or infinity reached into silence.
 void processOne (TrackRun& run, int position, int n)
 {
     auto& track = *run.track;
@@ -61,11 +81,14 @@ void processOne (TrackRun& run, int position, int n)
                                         juce::jmin (available, track.sidechain->getNumSamples() - position));
     }
 
+    const bool poisoned = hasNonFinite (run.block, n);
     juce::MidiBuffer midi;
     {
         const juce::ScopedLock lock (track.processor->getCallbackLock());
         track.processor->processBlock (run.block, midi);
     }
+    if (poisoned && isSilent (run.block, mainChannels, n))
+        track.silencedBlocks.push_back (position);
 
     // Output sample i stands for input sample i − skip.
     const int from = juce::jmax (position, run.skip);
@@ -136,6 +159,8 @@ int HostSimulator::render (std::vector<HostTrack>& tracks, double sampleRate, co
                               const auto start = std::chrono::steady_clock::now();
                               for (int position = 0; position < total; position += options.blockSize)
                               {
+                                  if (Interruption::requested())
+                                      break;
                                   const int n = juce::jmin (options.blockSize, total - position);
                                   playHead.setPosition (position);
                                   for (auto& run : runs)
@@ -157,7 +182,14 @@ int HostSimulator::render (std::vector<HostTrack>& tracks, double sampleRate, co
         track.latencyNotifications = run->listener.count.load();
         for (int c = 0; c < track.input->getNumChannels(); ++c)
         {
-            track.inputPeak = juce::jmax (track.inputPeak, track.input->getMagnitude (c, 0, track.input->getNumSamples()));
+            for (int i = 0; i < track.input->getNumSamples(); ++i)
+            {
+                const float sample = std::abs (track.input->getSample (c, i));
+                if (std::isfinite (sample))
+                    track.inputPeak = juce::jmax (track.inputPeak, sample);
+                else
+                    ++track.nonFiniteInputSamples;
+            }
             track.outputPeak = juce::jmax (track.outputPeak, track.output.getMagnitude (c, 0, track.output.getNumSamples()));
         }
     }

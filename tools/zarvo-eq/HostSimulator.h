@@ -25,8 +25,10 @@ struct HostTrack
     juce::AudioBuffer<float> output;
     int latency = 0;              // reported when the render started, in samples
     int latencyNotifications = 0; // how often the processor told the host its latency changed
-    float inputPeak = 0.0f;
+    float inputPeak = 0.0f;  // of the finite input samples
     float outputPeak = 0.0f;
+    int nonFiniteInputSamples = 0;
+    std::vector<int> silencedBlocks; // host positions of the blocks that NaN or infinity silenced
 };
 
 /** Drives processors as a DAW does: bus layouts, prepare at the file's rate, consecutive blocks
@@ -42,7 +44,7 @@ public:
 
     /** Renders the tracks in the given order (a Make Room source before the tracks that follow
         it); each track's output is its input's length, compensated for its latency when trimming.
-        Returns the number of blocks. */
+        Stops early when the command is interrupted. Returns the number of blocks. */
     static int render (std::vector<HostTrack>& tracks, double sampleRate, const RenderOptions& options);
 };
 } // namespace zarvo::cli

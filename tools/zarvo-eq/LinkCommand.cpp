@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Commands.h"
+#include "Interruption.h"
 
 #include "link/LinkBus.h"
 #include "platform/LinkClock.h"
@@ -14,8 +15,8 @@ namespace
 {
 const char* const help = R"(usage: zarvo-eq link [--watch]
 
-Lists the live Zarvo EQ instances on this machine's session link (KELTO_LINK_NAME names
-another session): slot, track name, colour, flags, reported latency, sample rate and heartbeat
+Lists the live Zarvo EQ instances on your session link (KELTO_LINK_NAME names another
+session): slot, track name, colour, flags, reported latency, sample rate and heartbeat
 age. --watch refreshes the list twice a second until interrupted.
 
 flags: h = name from the host, e = editor open, b = bypassed, a = processing audio
@@ -70,7 +71,10 @@ int runLink (const std::vector<std::string>& words)
         std::fflush (stdout);
         if (!watch)
             return 0;
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        for (int wait = 0; wait < 10 && !Interruption::requested(); ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (Interruption::requested())
+            return Interruption::report();
     }
 }
 } // namespace zarvo::cli

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Interruption.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,22 +13,31 @@ const char* const usage = R"(usage: zarvo-eq COMMAND [ARGS]...
 Runs audio through the Zarvo EQ plug-in the way a host does.
 
 commands:
-  render IN.wav OUT.wav [--set ID=VALUE]... [--block N] [--latency trim|keep] [--realtime]
-                 [--sidechain SC.wav] process a WAV file
-                 [--state FILE] [--preset FILE] [--save-state FILE]
-  params         list every parameter in host order
-  preset save NAME [--set ID=VALUE]...   write a preset into the preset folder
-  preset list    list the preset folder
-  link [--watch] list the live instances on this machine's session link
-  session --track NAME=IN.wav... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
-                 [--screenshot DIR]
-                 render several tracks as one session (Make Room across tracks)
-  screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE] [--select BAND|makeroom]
-                 [--size WxH] [--scale S] [--play SECONDS] [--dock]
-                 picture of the editor after playing the demo mix through it
-  demo [DIR]     build a demo mix, equalise it and write both into DIR (default ./zarvo-demo)
+  render IN OUT [--set ID=VALUE]... [--format FORMAT] [--block N] [--latency trim|keep]
+                [--realtime] [--sidechain SC] [--state FILE] [--preset FILE] [--save-state FILE]
+      process an audio file (WAV, AIFF, FLAC, Ogg, ...; "-" for the standard input or output)
+  session --track NAME=IN... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
+                [--block N] [--screenshot DIR [--screenshot-scale S]]
+      render several tracks as one session (Make Room across tracks)
+  params
+      list every parameter in host order
+  preset save NAME [--set ID=VALUE]...
+      write a preset into the preset folder
+  preset list
+      list the preset folder
+  link [--watch]
+      list the live instances on this machine's session link
+  screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE]
+                [--select BAND|makeroom] [--size WxH] [--scale S] [--play SECONDS] [--dock]
+      a picture of the editor after playing the demo mix through it (no display needed)
+  demo [DIR]
+      build a demo mix, equalise it and write the files into DIR (default ./zarvo-demo)
+  help [COMMAND]
+      this text, or the details of a command (the same as zarvo-eq COMMAND --help)
 
-Run zarvo-eq COMMAND --help for the details of a command.
+options:
+  --help, -h     this text
+  --version      the version and the commit it was built from
 )";
 
 struct Command
@@ -45,26 +55,78 @@ const Command commands[] = {
     { "session", zarvo::cli::runSession },
     { "screenshot", zarvo::cli::runScreenshot },
 };
+
+const Command* find (const char* name)
+{
+    for (const auto& command : commands)
+        if (std::strcmp (name, command.name) == 0)
+            return &command;
+    return nullptr;
+}
+
+int run (const Command& command, const std::vector<std::string>& words)
+{
+    // The message thread of this process: processor timers run on it while audio renders.
+    juce::ScopedJuceInitialiser_GUI juce;
+    return command.run (words);
+}
+
+bool isHelp (const char* word)
+{
+    return std::strcmp (word, "--help") == 0 || std::strcmp (word, "-h") == 0 ||
+           std::strcmp (word, "help") == 0;
+}
 } // namespace
+
+namespace zarvo::cli
+{
+int reportError (const std::string& message)
+{
+    if (Interruption::requested())
+        return Interruption::report();
+
+    std::fprintf (stderr, "zarvo-eq: %s\n", message.c_str());
+    return 2;
+}
+
+void reportWarning (const std::string& message)
+{
+    std::fprintf (stderr, "zarvo-eq: warning: %s\n", message.c_str());
+}
+} // namespace zarvo::cli
 
 int main (int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0)
+    // Before any thread starts: every thread inherits the blocked signals.
+    zarvo::cli::Interruption::install();
+
+    if (argc < 2)
     {
-        std::fputs (usage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+        std::fputs (usage, stderr);
+        return 2;
     }
 
-    const std::vector<std::string> words (argv + 2, argv + argc);
-    for (const auto& command : commands)
+    if (std::strcmp (argv[1], "--version") == 0)
     {
-        if (std::strcmp (argv[1], command.name) == 0)
+        std::printf ("zarvo-eq %s (commit %s)\n", ZARVO_VERSION, ZARVO_GIT_COMMIT);
+        return 0;
+    }
+
+    if (isHelp (argv[1]))
+    {
+        if (argc == 2)
         {
-            // The message thread of this process: processor timers run on it while audio renders.
-            juce::ScopedJuceInitialiser_GUI juce;
-            return command.run (words);
+            std::fputs (usage, stdout);
+            return 0;
         }
+        if (const auto* command = find (argv[2]))
+            return run (*command, {"--help"});
+        return zarvo::cli::reportError (std::string ("unknown command \"") + argv[2] +
+                                        "\" (see zarvo-eq help)");
     }
 
-    return zarvo::cli::reportError (std::string ("unknown command \"") + argv[1] + "\" (see zarvo-eq --help)");
+    if (const auto* command = find (argv[1]))
+        return run (*command, std::vector<std::string> (argv + 2, argv + argc));
+
+    return zarvo::cli::reportError (std::string ("unknown command \"") + argv[1] + "\" (see zarvo-eq help)");
 }

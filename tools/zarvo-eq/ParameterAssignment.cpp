@@ -2,6 +2,8 @@
 
 #include "Arguments.h"
 
+#include <map>
+
 namespace zarvo::cli
 {
 namespace
@@ -65,6 +67,42 @@ bool parseAssignments (const std::vector<std::string>& texts, kelto::KeltoProces
         out.push_back ({ id, static_cast<float> (value) });
     }
     return true;
+}
+
+std::vector<std::string> unusedBandWarnings (const std::vector<ParameterAssignment>& assignments,
+                                             kelto::KeltoProcessor& processor)
+{
+    // Band parameters are "b" + band index + "_" + setting; "_used" switches the band on.
+    std::map<int, std::vector<std::string>> settingsByBand;
+    for (const auto& assignment : assignments)
+    {
+        const auto underscore = assignment.id.find ('_');
+        long long band = 0;
+        if (assignment.id[0] != 'b' || underscore == std::string::npos
+            || !parseInteger (assignment.id.substr (1, underscore - 1), 0, 1000, band))
+            continue;
+        auto& ids = settingsByBand[static_cast<int> (band)];
+        if (assignment.id.substr (underscore) != "_used" && std::find (ids.begin(), ids.end(), assignment.id) == ids.end())
+            ids.push_back (assignment.id);
+    }
+
+    std::vector<std::string> warnings;
+    for (const auto& [band, ids] : settingsByBand)
+    {
+        if (ids.empty())
+            continue;
+        const auto usedId = "b" + std::to_string (band) + "_used";
+        const auto* used = processor.getParameterTree().getRawParameterValue (usedId);
+        if (used == nullptr || used->load() >= 0.5f)
+            continue;
+
+        std::string list;
+        for (const auto& id : ids)
+            list += (list.empty() ? "" : ", ") + id;
+        warnings.push_back (list + (ids.size() == 1 ? " changes" : " change") + " nothing while band "
+                            + std::to_string (band) + " is not in use: add --set " + usedId + "=1");
+    }
+    return warnings;
 }
 
 void applyAssignments (const std::vector<ParameterAssignment>& assignments, kelto::KeltoProcessor& processor)

@@ -22,4 +22,9 @@ bool parseAssignments (const std::vector<std::string>& texts, kelto::KeltoProces
 
 /** Sets each parameter as a host would, notifying listeners. */
 void applyAssignments (const std::vector<ParameterAssignment>& assignments, kelto::KeltoProcessor& processor);
+
+/** One line for every band whose settings the assignments change while the band stays out of
+    use (its "bN_used" switch off after everything is applied), naming the fix. */
+std::vector<std::string> unusedBandWarnings (const std::vector<ParameterAssignment>& assignments,
+                                             kelto::KeltoProcessor& processor);
 } // namespace zarvo::cli

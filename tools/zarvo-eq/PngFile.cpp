@@ -2,21 +2,16 @@
 
 namespace zarvo::cli
 {
-bool writePngFile (const juce::Image& image, const juce::File& file, std::string& error)
+bool writePngFile (const juce::Image& image, const OutputFile& file, std::string& error)
 {
-    juce::TemporaryFile temporary (file);
-    bool written = false;
+    juce::MemoryOutputStream stream;
+    if (!juce::PNGImageFormat().writeImageToStream (image, stream))
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
+        error = "cannot encode the picture as PNG";
+        return false;
     }
 
-    if (written && temporary.overwriteTargetFileWithTemporary())
-        return true;
-
-    error = "cannot write " + file.getFullPathName().toStdString();
-    return false;
+    const auto* data = static_cast<const unsigned char*> (stream.getData());
+    return file.write (std::vector<unsigned char> (data, data + stream.getDataSize()), error);
 }
 } // namespace zarvo::cli

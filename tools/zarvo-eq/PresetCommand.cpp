@@ -15,10 +15,11 @@ const char* const help = R"(usage: zarvo-eq preset save NAME [--set ID=VALUE]...
 
 save   writes a preset with the given parameters (the rest at their defaults) into the preset
        folder, replacing a preset of the same name, and prints its path
-list   prints the presets in the preset folder, one path a line
+list   prints the presets in the preset folder, one path a line (or that there are none)
 
-The preset folder is Zarvo/EQ/Presets in your documents folder (XDG_DOCUMENTS_DIR, else
-~/Documents).
+The preset folder is Zarvo/EQ/Presets in your documents folder: $XDG_DOCUMENTS_DIR when it is
+set to an absolute path, else the XDG_DOCUMENTS_DIR line of ~/.config/user-dirs.dirs, else
+~/Documents.
 )";
 
 int savePreset (Arguments& arguments)
@@ -33,6 +34,8 @@ int savePreset (Arguments& arguments)
     if (!parseAssignments (sets, processor, assignments, error))
         return reportError (error);
     applyAssignments (assignments, processor);
+    for (const auto& warning : unusedBandWarnings (assignments, processor))
+        reportWarning (warning);
 
     if (!processor.savePreset (juce::String (name[0])))
         return reportError ("cannot save preset \"" + name[0] + "\" in " +
@@ -49,7 +52,10 @@ int listPresets (Arguments& arguments)
     if (!arguments.takePositionals (none, 0, 0))
         return reportError (arguments.error());
 
-    for (const auto& file : kelto::KeltoProcessor::listPresets())
+    const auto presets = kelto::KeltoProcessor::listPresets();
+    if (presets.isEmpty())
+        std::printf ("no presets in %s\n", kelto::KeltoProcessor::presetsFolder().getFullPathName().toRawUTF8());
+    for (const auto& file : presets)
         std::printf ("%s\n", file.getFullPathName().toRawUTF8());
     return 0;
 }

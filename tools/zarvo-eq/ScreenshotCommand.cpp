@@ -1,7 +1,9 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "DemoMix.h"
+#include "FileRoles.h"
 #include "HostSimulator.h"
+#include "OutputFile.h"
 #include "ParameterAssignment.h"
 #include "PngFile.h"
 #include "StateFile.h"
@@ -81,6 +83,22 @@ bool parseSize (const std::string& text, int& width, int& height)
     return true;
 }
 
+// Before anything is played: the picture may not replace a file the command reads.
+std::string checkFiles (const ShotOptions& options)
+{
+    FileRoles roles;
+    if (options.stateIn)
+        roles.addInput (*options.stateIn, "the state");
+    if (options.presetIn)
+        roles.addInput (*options.presetIn, "the preset");
+    roles.addOutput (options.outPath, "the picture");
+
+    std::string error;
+    if (!OutputFile (options.outPath).check (error) || !roles.check (error))
+        return error;
+    return {};
+}
+
 std::string parseOptions (const std::vector<std::string>& words, ShotOptions& options)
 {
     Arguments arguments (words);
@@ -109,7 +127,7 @@ std::string parseOptions (const std::vector<std::string>& words, ShotOptions& op
         options.playSeconds = number;
     if (!juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath).hasFileExtension ("png"))
         return "the picture is written as PNG: give OUT a .png name, not \"" + options.outPath + "\"";
-    return {};
+    return checkFiles (options);
 }
 
 std::string applySettings (const ShotOptions& options, kelto::KeltoProcessor& processor)
@@ -125,6 +143,8 @@ std::string applySettings (const ShotOptions& options, kelto::KeltoProcessor& pr
         return "cannot load preset " + *options.presetIn + ": missing, unreadable or not a preset file";
 
     applyAssignments (assignments, processor);
+    for (const auto& warning : unusedBandWarnings (assignments, processor))
+        reportWarning (warning);
 
     if (options.selected >= 0 && !kelto::isBandUsed (processor.getParameterTree(), options.selected))
         return "--select " + std::to_string (options.selected) + ": that band is not in use (add it with --set b"
@@ -206,9 +226,8 @@ int runScreenshot (const std::vector<std::string>& words)
         editor->setSize (options.width, options.height);
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, options.scale);
-    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outPath);
     std::string error;
-    if (!writePngFile (image, outFile, error))
+    if (!writePngFile (image, OutputFile (options.outPath), error))
         return reportError (error);
 
     std::printf ("%s: the %d x %d window at scale %g, %d x %d pixels, after %.1f s of the demo%s\n",

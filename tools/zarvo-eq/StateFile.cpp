@@ -1,43 +1,34 @@
 #include "StateFile.h"
 
+#include "InputFile.h"
 #include "plugin/StateEncoding.h"
 
 namespace zarvo::cli
 {
 bool restoreStateFile (kelto::KeltoProcessor& processor, const std::string& path, std::string& error)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
-    juce::MemoryBlock blob;
-    if (!file.existsAsFile() || !file.loadFileAsData (blob))
-    {
-        error = "cannot read state file " + path;
+    const InputFile input (path, "state file");
+    std::vector<unsigned char> blob;
+    if (!input.read (blob, error))
         return false;
-    }
 
-    const auto xml = kelto::stateEncoding::decodeBlob (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto size = static_cast<int> (std::min (blob.size(), size_t (std::numeric_limits<int>::max())));
+    const auto xml = kelto::stateEncoding::decodeBlob (blob.data(), size);
     if (xml == nullptr || !kelto::stateEncoding::isStateXml (*xml))
     {
-        error = path + " is not a Zarvo EQ state";
+        error = input.path().shown() + " is not a Zarvo EQ state";
         return false;
     }
 
-    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    processor.setStateInformation (blob.data(), size);
     return true;
 }
 
-bool saveStateFile (kelto::KeltoProcessor& processor, const std::string& path, std::string& error)
+bool saveStateFile (kelto::KeltoProcessor& processor, const OutputFile& file, std::string& error)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
-
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
-    juce::TemporaryFile temporary (file);
-    if (!temporary.getFile().replaceWithData (blob.getData(), blob.getSize())
-        || !temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write state file " + path;
-        return false;
-    }
-    return true;
+    const auto* data = static_cast<const unsigned char*> (blob.getData());
+    return file.write (std::vector<unsigned char> (data, data + blob.getSize()), error);
 }
 } // namespace zarvo::cli
