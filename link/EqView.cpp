@@ -578,6 +578,20 @@ void EqView::redo()
         processor.redo();
 }
 
+bool EqView::canUndo() const noexcept
+{
+    if (!isRemote())
+        return processor.canUndo();
+    return bus() != nullptr && (bus()->slotUndoState (target) & 1) != 0;
+}
+
+bool EqView::canRedo() const noexcept
+{
+    if (!isRemote())
+        return processor.canRedo();
+    return bus() != nullptr && (bus()->slotUndoState (target) & 2) != 0;
+}
+
 //==============================================================================
 bool EqView::isTrackShown (int slot) const noexcept
 {

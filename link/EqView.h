@@ -129,6 +129,11 @@ public:
     void undo();
     void redo();
 
+    /** Whether undo and redo would do something: the processor's history for the own EQ, the
+        flags the remote instance last published for another. */
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+
     //==============================================================================
     // Other tracks over the graph
 

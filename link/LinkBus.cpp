@@ -432,6 +432,11 @@ int LinkBus::slotFlags (int slot) const noexcept
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).flags) : 0;
 }
 
+int LinkBus::slotUndoState (int slot) const noexcept
+{
+    return isSlotIndex (slot) ? shared::load (slotRecord (slot).undoState) & 3 : 0;
+}
+
 //==============================================================================
 bool LinkBus::readSpectra (int slot, SpectraBlock& out) const noexcept
 {

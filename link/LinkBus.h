@@ -92,6 +92,10 @@ public:
     std::uint32_t slotColour (int slot) const noexcept;
     int slotFlags (int slot) const noexcept;
 
+    /** The slot's published undo state: bit 0 can undo, bit 1 can redo; other bits are dropped,
+        and a bad slot reads 0. */
+    int slotUndoState (int slot) const noexcept;
+
     /** Copies of the slot's blocks, with out-of-range values replaced (levels outside -200..200 dB
         become -200, parameter values are clamped to 0..1, bad slots and states become -1 and 0).
         False, with out unchanged, for a bad slot, a torn block or a bad count. */

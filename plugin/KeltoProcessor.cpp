@@ -1,5 +1,6 @@
 #include "KeltoProcessor.h"
 
+#include "BuildInfo.h"
 #include "PresetFiles.h"
 #include "SourceLogColumns.h"
 #include "StateEncoding.h"
@@ -778,9 +779,11 @@ void KeltoProcessor::openHostLog()
     if (hostLog == nullptr)
         return;
 
+    const auto build = buildInfo();
     hostLog->note (juce::String ("host=\"") + juce::PluginHostType().getHostDescription() + "\" wrapper="
-                   + getWrapperTypeDescription (wrapperType) + " version=0.0.0 git=" + ZARVO_GIT_COMMIT + " exe=\""
-                   + juce::String (platform::executableName()) + "\" pid=" + juce::String (platform::processId())
+                   + getWrapperTypeDescription (wrapperType) + " version=" + build.version
+                   + " git=" + build.commit + " exe=\"" + juce::String (platform::executableName())
+                   + "\" pid=" + juce::String (platform::processId())
                    + " slot=" + juce::String (getLinkSlot()) + " lead_mirror=" + (leadMirror ? "1" : "0"));
 }
 

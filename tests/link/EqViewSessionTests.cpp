@@ -1,8 +1,8 @@
 // The view with two real processors on one link, their timers running: the own view works on the
 // own processor, a remote view's edits reach the other processor and its changes come back, a new
 // view reopens the remembered track (but never another track that took its slot meanwhile),
-// closing that track returns the view to the own EQ, and which other tracks the graph overlays in
-// either overlay mode.
+// closing that track returns the view to the own EQ, which other tracks the graph overlays in
+// either overlay mode, and whether undo and redo are possible.
 #include "TestRegion.h"
 #include "link/EqView.h"
 
@@ -204,4 +204,29 @@ TEST_F (EqViewSessionTest, OverlayModes)
         EXPECT_TRUE (view.isTrackShown (b) || !on) << "the others still follow the mode";
         view.setTarget (-1);
     }
+}
+
+TEST_F (EqViewSessionTest, UndoAndRedoAvailabilityFollowTheViewedEq)
+{
+    EqView view (own);
+    own.getParameterTree().getParameter ("out_gain")->setValueNotifyingHost (0.25f);
+    own.pushUndoStep();
+    EXPECT_TRUE (view.canUndo());
+    EXPECT_FALSE (view.canRedo());
+
+    view.setTarget (other->getLinkSlot());
+    ASSERT_TRUE (view.isRemote());
+    ASSERT_TRUE (runUntil ([&] { return !view.canUndo() && !view.canRedo(); }))
+        << "the other track's own history, not this one's";
+
+    view.setParam ("out_gain", -6.0f);
+    view.commitUndoStep();
+    ASSERT_TRUE (runUntil ([&] { return view.canUndo() && !view.canRedo(); }));
+    view.undo();
+    ASSERT_TRUE (runUntil ([&] { return !view.canUndo() && view.canRedo(); }));
+
+    // Only the two defined bits count, whatever else another process leaves in the word.
+    region.slot (other->getLinkSlot()).undoState = static_cast<std::int32_t> (0xfffffffc);
+    EXPECT_FALSE (view.canUndo());
+    EXPECT_FALSE (view.canRedo());
 }

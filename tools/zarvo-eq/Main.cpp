@@ -1,6 +1,8 @@
 #include "Commands.h"
 #include "Interruption.h"
 
+#include "plugin/BuildInfo.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -108,7 +110,8 @@ int main (int argc, char** argv)
 
     if (std::strcmp (argv[1], "--version") == 0)
     {
-        std::printf ("zarvo-eq %s (commit %s)\n", ZARVO_VERSION, ZARVO_GIT_COMMIT);
+        const auto build = kelto::buildInfo();
+        std::printf ("zarvo-eq %s (commit %s)\n", build.version, build.commit);
         return 0;
     }
 
