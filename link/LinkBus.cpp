@@ -432,6 +432,12 @@ int LinkBus::slotFlags (int slot) const noexcept
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).flags) : 0;
 }
 
+int LinkBus::slotMakeRoomSource (int slot) const noexcept
+{
+    const auto source = isSlotIndex (slot) ? shared::load (slotRecord (slot).makeRoomSource) : -1;
+    return isSlotIndex (source) ? source : -1;
+}
+
 int LinkBus::slotUndoState (int slot) const noexcept
 {
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).undoState) & 3 : 0;

@@ -27,7 +27,7 @@ commands:
       write a preset into the preset folder
   preset list
       list the preset folder
-  link [--watch]
+  link [--watch] [--json]
       list the live instances on this machine's session link
   screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE]
                 [--select BAND|makeroom] [--size WxH] [--scale S] [--play SECONDS] [--dock]
