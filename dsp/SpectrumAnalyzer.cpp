@@ -162,9 +162,15 @@ float SpectrumAnalyzer::levelAt (int sourceIndex, double lowHz, double highHz) c
         return kFloorDb;
 
     const auto& display = sources[static_cast<size_t> (sourceIndex)].display;
-    const double a = size * lowHz / sampleRate;
-    const double b = size * highHz / sampleRate;
-    const int last = size / 2 - 1;
+    return levelOverBins (display.data(), size, sampleRate, lowHz, highHz);
+}
+
+float SpectrumAnalyzer::levelOverBins (const float* bins, int transformSize, double rate, double lowHz,
+                                       double highHz) noexcept
+{
+    const double a = transformSize * lowHz / rate;
+    const double b = transformSize * highHz / rate;
+    const int last = transformSize / 2 - 1;
 
     if (b - a >= 1.0)
     {
@@ -172,17 +178,17 @@ float SpectrumAnalyzer::levelAt (int sourceIndex, double lowHz, double highHz) c
         const int to = std::clamp (static_cast<int> (std::ceil (b)), 0, last);
         if (from > to)
             return kFloorDb;
-        return *std::max_element (display.begin() + from, display.begin() + to + 1);
+        return *std::max_element (bins + from, bins + to + 1);
     }
 
     // Catmull-Rom through the four bins around the centre.
     const double p = 0.5 * (a + b);
     const int k = std::clamp (static_cast<int> (std::floor (p)), 0, last);
     const double t = p - k;
-    const double y0 = display[static_cast<size_t> (std::max (k - 1, 0))];
-    const double y1 = display[static_cast<size_t> (k)];
-    const double y2 = display[static_cast<size_t> (std::min (k + 1, last))];
-    const double y3 = display[static_cast<size_t> (std::min (k + 2, last))];
+    const double y0 = bins[std::max (k - 1, 0)];
+    const double y1 = bins[k];
+    const double y2 = bins[std::min (k + 1, last)];
+    const double y3 = bins[std::min (k + 2, last)];
     return static_cast<float> (0.5 * (2.0 * y1 + (y2 - y0) * t + (2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3) * t * t
                                       + (3.0 * y1 - y0 - 3.0 * y2 + y3) * t * t * t));
 }

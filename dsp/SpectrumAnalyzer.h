@@ -38,6 +38,11 @@ public:
         spans a bin or more, otherwise a spline through the bins at its centre. */
     float levelAt (int source, double lowHz, double highHz) const noexcept;
 
+    /** The same reading over any display of transformSize / 2 levels in dB, one per bin of a
+        transform of that size at that rate. */
+    static float levelOverBins (const float* bins, int transformSize, double rate, double lowHz,
+                                double highHz) noexcept;
+
     /** The choice index of "an_res" → FFT order; of "an_speed" → fall in dB per second. */
     static int orderForResolution (int resolutionIndex) noexcept;
     static float decayForSpeed (int speedIndex) noexcept;

@@ -118,4 +118,17 @@ bool parseNumber (const std::string& text, double& out)
     out = value;
     return true;
 }
+
+bool parseSize (const std::string& text, int minimum, int maximum, int& width, int& height)
+{
+    const auto at = text.find ('x');
+    long long w = 0, h = 0;
+    if (at == std::string::npos || !parseInteger (text.substr (0, at), minimum, maximum, w)
+        || !parseInteger (text.substr (at + 1), minimum, maximum, h))
+        return false;
+
+    width = static_cast<int> (w);
+    height = static_cast<int> (h);
+    return true;
+}
 } // namespace zarvo::cli

@@ -36,4 +36,7 @@ bool parseInteger (const std::string& text, long long minimum, long long maximum
 
 /** A finite decimal number with nothing after it; false on anything else. */
 bool parseNumber (const std::string& text, double& out);
+
+/** "WIDTHxHEIGHT", each a whole number in [minimum, maximum]; false on anything else. */
+bool parseSize (const std::string& text, int minimum, int maximum, int& width, int& height);
 } // namespace zarvo::cli

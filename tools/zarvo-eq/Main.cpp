@@ -17,6 +17,7 @@ Runs audio through the Zarvo EQ plug-in the way a host does.
 commands:
   render IN OUT [--set ID=VALUE]... [--format FORMAT] [--block N] [--latency trim|keep]
                 [--realtime] [--sidechain SC] [--state FILE] [--preset FILE] [--save-state FILE]
+                [--curve OUT.png [--curve-size WxH]]
       process an audio file (WAV, AIFF, FLAC, Ogg, ...; "-" for the standard input or output)
   session --track NAME=IN... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
                 [--block N] [--screenshot DIR [--screenshot-scale S]]

@@ -2,7 +2,7 @@
 
 namespace zarvo::cli
 {
-bool writePngFile (const juce::Image& image, const OutputFile& file, std::string& error)
+bool writePng (const juce::Image& image, const OutputFile& file, std::string& error)
 {
     juce::MemoryOutputStream stream;
     if (!juce::PNGImageFormat().writeImageToStream (image, stream))

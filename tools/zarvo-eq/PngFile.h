@@ -8,7 +8,7 @@
 
 namespace zarvo::cli
 {
-/** Writes a picture as PNG through the output rules of OutputFile (a failed write leaves no
-    partial picture); false with one line otherwise. */
-bool writePngFile (const juce::Image& image, const OutputFile& file, std::string& error);
+/** Writes the image as PNG by the output rules (a failed write never leaves half a picture);
+    false with one line in error otherwise. */
+bool writePng (const juce::Image& image, const OutputFile& file, std::string& error);
 } // namespace zarvo::cli

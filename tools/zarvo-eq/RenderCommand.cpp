@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "AudioFiles.h"
 #include "Commands.h"
+#include "CurvePicture.h"
 #include "FilePath.h"
 #include "FileRoles.h"
 #include "HostSimulator.h"
@@ -35,6 +36,9 @@ options:
   --state FILE         restore a host state blob (as --save-state writes it) before anything else
   --preset FILE        load a preset file (.kelto) after the state, before the --set values
   --save-state FILE    write the host state blob after the render
+  --curve OUT.png      after the render, a picture of the graph for the setting: grid, bands,
+                       total curve, nodes, and the spectra of IN and OUT averaged over the file
+  --curve-size WxH     the picture's size (default 1172x620, the editor's graph)
 
 No output may be one of the inputs or the other output (compared as files, not as names). An
 output that exists is replaced only when it is a regular file; /dev/null and pipes are written
@@ -50,7 +54,7 @@ struct RenderRequest
 {
     std::vector<std::string> sets, files;
     std::optional<std::string> blockText, latencyMode, stateIn, presetIn, stateOut, sidechainFile,
-        sampleFormat;
+        sampleFormat, curveFile, curveSize;
     bool realtime = false;
 };
 
@@ -65,6 +69,8 @@ bool parseRequest (Arguments& arguments, RenderRequest& request)
            arguments.takeOption ("--save-state", request.stateOut) &&
            arguments.takeOption ("--sidechain", request.sidechainFile) &&
            arguments.takeOption ("--format", request.sampleFormat) &&
+           arguments.takeOption ("--curve", request.curveFile) &&
+           arguments.takeOption ("--curve-size", request.curveSize) &&
            arguments.takePositionals (request.files, 2, 2);
 }
 
@@ -83,9 +89,12 @@ bool checkFiles (const RenderRequest& request, std::string& error)
     roles.addOutput (request.files[1], "the output");
     if (request.stateOut)
         roles.addOutput (*request.stateOut, "the saved state");
+    if (request.curveFile)
+        roles.addOutput (*request.curveFile, "the curve picture");
 
     if (!OutputFile (request.files[1]).check (error) ||
-        (request.stateOut && !OutputFile (*request.stateOut).check (error)))
+        (request.stateOut && !OutputFile (*request.stateOut).check (error)) ||
+        (request.curveFile && !OutputFile (*request.curveFile).check (error)))
         return false;
     return roles.check (error);
 }
@@ -227,6 +236,11 @@ int runRender (const std::vector<std::string>& words)
     if (!parseRequest (arguments, request))
         return reportError (arguments.error());
 
+    CurvePictureRequest curve;
+    if (const auto curveError = parseCurvePicture (request.curveFile, request.curveSize, curve);
+        !curveError.empty())
+        return reportError (curveError);
+
     long long blockSize = 512;
     if (request.blockText && !parseInteger (*request.blockText, 1, 65536, blockSize))
         return reportError ("--block takes a whole number from 1 to 65536, not \"" + *request.blockText +
@@ -264,6 +278,9 @@ int runRender (const std::vector<std::string>& words)
 
     reportBadSamples (tracks[0], inputs.input.sampleRate, inputs.inName);
     if (!writeOutputs (request, tracks[0], inputs.input.sampleRate, format, processor, error))
+        return reportError (error);
+    if (curve.wanted() && !writeCurvePicture (processor, inputs.input.samples, tracks[0].output,
+                                              inputs.input.sampleRate, curve, error))
         return reportError (error);
 
     printSummary (request, inputs, tracks[0], format, options, blocks);

@@ -9,6 +9,7 @@
 #include "StateFile.h"
 
 #include "link/LinkBus.h"
+#include "ui/KeltoEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,19 +71,6 @@ bool parseSelection (const std::string& text, ShotOptions& options)
     return true;
 }
 
-bool parseSize (const std::string& text, int& width, int& height)
-{
-    const auto at = text.find ('x');
-    long long w = 0, h = 0;
-    if (at == std::string::npos || !parseInteger (text.substr (0, at), 1, kMaximumSide, w)
-        || !parseInteger (text.substr (at + 1), 1, kMaximumSide, h))
-        return false;
-
-    width = static_cast<int> (w);
-    height = static_cast<int> (h);
-    return true;
-}
-
 // Before anything is played: the picture may not replace a file the command reads.
 std::string checkFiles (const ShotOptions& options)
 {
@@ -115,7 +103,7 @@ std::string parseOptions (const std::vector<std::string>& words, ShotOptions& op
     double number = 0.0;
     if (select && !parseSelection (*select, options))
         return "--select takes a band from 0 to 23 or makeroom, not \"" + *select + "\"";
-    if (size && !parseSize (*size, options.width, options.height))
+    if (size && !parseSize (*size, 1, kMaximumSide, options.width, options.height))
         return "--size takes WIDTHxHEIGHT, each from 1 to 8192, not \"" + *size + "\"";
     if (scale && (!parseNumber (*scale, number) || number < 0.25 || number > 4.0))
         return "--scale takes a number from 0.25 to 4, not \"" + *scale + "\"";
@@ -225,9 +213,17 @@ int runScreenshot (const std::vector<std::string>& words)
     if (options.width > 0)
         editor->setSize (options.width, options.height);
 
+    // A display of that density would have the graph draw its cached layers at the picture's
+    // scale; without one the editor assumes 1 and the layers would be stretched.
+    if (auto* keltoEditor = dynamic_cast<kelto::ui::KeltoEditor*> (editor.get()))
+    {
+        auto& graph = keltoEditor->getGraph();
+        graph.setRenderScale (juce::jlimit (0.5f, 4.0f, graph.getRenderScale() * options.scale));
+    }
+
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, options.scale);
     std::string error;
-    if (!writePngFile (image, OutputFile (options.outPath), error))
+    if (!writePng (image, OutputFile (options.outPath), error))
         return reportError (error);
 
     std::printf ("%s: the %d x %d window at scale %g, %d x %d pixels, after %.1f s of the demo%s\n",

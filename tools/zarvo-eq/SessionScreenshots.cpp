@@ -164,7 +164,7 @@ bool SessionScreenshots::write (std::vector<HostTrack>& tracks, double sampleRat
         const auto name = tracks[i].processor->getTrackName();
         const auto file = pictureFile (directory, name, taken);
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
-        if (! writePngFile (image, OutputFile (file.getFullPathName().toStdString()), error))
+        if (! writePng (image, OutputFile (file.getFullPathName().toStdString()), error))
             return false;
 
         std::printf ("%-16s %d x %d pixels%s -> %s\n", name.toRawUTF8(), image.getWidth(), image.getHeight(),

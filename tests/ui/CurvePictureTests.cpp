@@ -1,0 +1,137 @@
+// Pictures of the graph in the states a still window never shows, kept under the build folder's
+// screenshots/ for a look: a hovered node with its readout, the pointer readout with the note, solo
+// mode with a held band, and another track's EQ opened with the other tracks' tags and its Make
+// Room cut on the Make Room page. Each checks the pixel that proves the state was drawn.
+#include "CurveTestSupport.h"
+
+#include "link/LinkMember.h"
+#include "platform/LinkClock.h"
+#include "ui/widgets/Palette.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelto;
+using zarvo::test::GraphFixture;
+
+namespace
+{
+void keep (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (ZARVO_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+void addDemoBands (GraphFixture& f)
+{
+    f.addBand (0, 900.0, 6.0, 1.2);
+    f.addBand (3, 45.0, 0.0, 0.7071);
+    f.addBand (2, 7000.0, -4.0, 0.7);
+    zarvo::test::setPlainValue (*f.processor, "b2_on", 0.0f);
+    f.tick();
+}
+
+juce::Colour pixel (const juce::Image& image, juce::Point<float> p, float scale)
+{
+    return image.getPixelAt (juce::roundToInt (p.x * scale), juce::roundToInt (p.y * scale));
+}
+} // namespace
+
+TEST (CurvePictures, HoveredNodeAndPointerReadouts)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        GraphFixture f;
+        addDemoBands (f);
+        auto& graph = f.graph();
+        graph.setRenderScale (scale);
+        zarvo::test::setPlainValue (*f.processor, "show_notes", 1.0f);
+
+        const auto node = graph.nodePosition (0);
+        graph.mouseMove (zarvo::test::mouseEvent (graph, node + juce::Point<float> (3.0f, 2.0f)));
+        ASSERT_EQ (graph.getHoveredBand(), 0);
+        const auto hovered = zarvo::test::snapshot (graph, scale);
+        keep (hovered, "graph-hover-scale-" + juce::String ((int) scale) + ".png");
+        // The readout box sits up and to the right of the node, filled 0xe0141418.
+        const auto inBox = pixel (hovered, node + juce::Point<float> (16.0f, -24.0f), scale);
+        EXPECT_LT (inBox.getBrightness(), 0.15f);
+
+        const juce::Point<float> pointer (graph.frequencyToX (440.0), graph.gainToY (-1.0));
+        graph.mouseMove (zarvo::test::mouseEvent (graph, pointer));
+        ASSERT_EQ (graph.getHoveredBand(), -1);
+        keep (zarvo::test::snapshot (graph, scale), "graph-pointer-scale-" + juce::String ((int) scale) + ".png");
+    }
+}
+
+TEST (CurvePictures, SoloModeWithAHeldBand)
+{
+    GraphFixture f;
+    addDemoBands (f);
+    auto& graph = f.graph();
+    graph.getSoloModeButton().setToggleState (true, juce::dontSendNotification);
+    const auto node = graph.nodePosition (0);
+    zarvo::test::press (graph, node);
+
+    const auto image = zarvo::test::snapshot (graph);
+    keep (image, "graph-solo-mode.png");
+    zarvo::test::release (graph, node);
+
+    // The banner's last letter ends at the right of its box, in the accent colour.
+    const auto& g = graph.getGeometry();
+    bool accentFound = false;
+    for (int x = (int) (g.x0 + g.width - 60.0f); x < (int) (g.x0 + g.width - 50.0f); ++x)
+        for (int y = (int) (g.y0 + g.height - 30.0f); y < (int) (g.y0 + g.height - 16.0f); ++y)
+            accentFound = accentFound || image.getPixelAt (x, y).getRed() > 150;
+    EXPECT_TRUE (accentFound) << "SOLO MODE banner";
+}
+
+TEST (CurvePictures, AnotherTracksEqWithTagsAndItsMakeRoomCut)
+{
+    GraphFixture f;
+    addDemoBands (f);
+
+    // Two other tracks; the first gets opened, with Make Room on and cutting around 300 Hz.
+    link::LinkMember vocal, keys;
+    ASSERT_TRUE (vocal.open (f.region.bus()) && keys.open (f.region.bus()));
+    vocal.publishTrackName ("Vocal", false);
+    vocal.publishColour (0xff2bb5b5);
+    keys.publishTrackName ("Keys", false);
+    keys.publishColour (0xffd4a520);
+
+    std::vector<float> values;
+    for (auto* parameter : f.processor->getParameters())
+        values.push_back (parameter->getValue());
+    const auto& tree = f.processor->getParameterTree();
+    values[(size_t) tree.getParameter ("mr_on")->getParameterIndex()] = 1.0f;
+    vocal.publishParameters ((int) values.size(), f.processor->getLayoutHash(), values.data());
+
+    link::StatusBlock status {};
+    status.engineSampleRate = 48000.0f;
+    status.hostSampleRate = 48000.0f;
+    status.sourceSlot = -1;
+    for (int k = 0; k < link::kCutProfilePoints; ++k)
+    {
+        const double hz = 30.0 * std::pow (2000.0 / 3.0, k / 63.0);
+        status.cutProfile[k] = (float) (-6.0 * std::exp (-std::pow (std::log2 (hz / 300.0), 2.0)));
+    }
+    vocal.publishStatus (status);
+
+    auto& graph = f.graph();
+    graph.setRenderScale (2.0f);
+    f.view().setTarget (vocal.getSlot());
+    ASSERT_TRUE (f.view().isRemote());
+    f.view().timerCallback();
+    f.view().setSelectedBand (-2);
+    f.tick();
+
+    const auto image = zarvo::test::snapshot (graph, 2.0f);
+    keep (image, "graph-remote-make-room.png");
+
+    const auto frame = image.getPixelAt (graph.getWidth(), 1); // on the 1.4 px frame in the track colour
+    EXPECT_GT (frame.getGreen(), frame.getRed() + 20);
+    EXPECT_LT (graph.getCutPerPoint()[(size_t) (graph.frequencyToX (300.0) - 1.0f)], -5.0f);
+}
