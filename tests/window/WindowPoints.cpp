@@ -37,21 +37,33 @@ void printCentre (const char* name, kelto::ui::KeltoEditor& editor, juce::Compon
     std::printf ("%s=\"%d %d\"\n", name, centre.x, centre.y);
 }
 
+template <typename Condition>
+void waitFor (Condition condition)
+{
+    for (int waited = 0; waited < 3000 && ! condition(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
 /** Opens the source chooser's list on the screen and prints where its entry for the other track is,
-    from the chooser's centre, with the entry's text. */
+    from the chooser's centre, with the entry's text. The list is placed as it would be in a window
+    at the screen's top left, where the real-window test puts its first window. */
 bool printSourceItem (kelto::ui::KeltoEditor& editor, kelto::ui::BandPanel& panel)
 {
     editor.setTopLeftPosition (0, 0);
     editor.addToDesktop (0);
     editor.setVisible (true);
     // A menu closes at once in an application that has no focused window.
-    editor.toFront (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // Asked again until the window is mapped and takes the focus.
+    waitFor ([&editor] {
+        editor.toFront (true);
+        return juce::Process::isForegroundProcess();
+    });
     panel.updateSourceChooser();
 
     auto& chooser = panel.getSourceChooser();
     chooser.showPopup();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    waitFor ([] { return juce::Desktop::getInstance().getNumComponents() > 1; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the list lays out its entries
 
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
     {
@@ -63,7 +75,8 @@ bool printSourceItem (kelto::ui::KeltoEditor& editor, kelto::ui::BandPanel& pane
         {
             auto* handler = item->getAccessibilityHandler();
             const auto text = handler != nullptr ? handler->getTitle() : juce::String();
-            if (! text.equalsIgnoreCase ("Other"))
+            // The one track entry: not the sidechain, not the separator.
+            if (text.isEmpty() || text == "SIDECHAIN INPUT")
                 continue;
 
             const auto offset = item->getScreenBounds().getCentre() - chooser.getScreenBounds().getCentre();
@@ -74,7 +87,7 @@ bool printSourceItem (kelto::ui::KeltoEditor& editor, kelto::ui::BandPanel& pane
         }
     }
 
-    std::fprintf (stderr, "window-points: the source chooser's list has no entry \"Other\"\n");
+    std::fprintf (stderr, "window-points: the source chooser's list has no entry for the other track\n");
     return false;
 }
 

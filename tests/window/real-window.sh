@@ -287,7 +287,13 @@ step editor-cycles "the VST3 editor opened and closed 50 times in a host while a
 "$host" editor-cycles VST3 "$vst3" 50 >"$work/cycles.log" 2>&1 &
 children+=($!)
 cycles=${children[-1]}
-wait_until "the host's instance processing audio" "[$(instance "$cycles") | .active] == [true]"
+for _ in $(seq 150); do
+    [[ "$(ask "[$(instance "$cycles") | .active] == [true]")" == true ]] && break
+    kill -0 "$cycles" 2>/dev/null || fail "the host ended before its audio ran: $(cat "$work/cycles.log")"
+    sleep 0.1
+done
+[[ "$(ask "[$(instance "$cycles") | .active] == [true]")" == true ]] ||
+    fail "the host's instance is not processing audio after 15 s"
 published=$(ask "$(instance "$cycles") | .statusPublishedAt")
 while kill -0 "$cycles" 2>/dev/null; do
     sleep 0.5
