@@ -171,8 +171,10 @@ void report (const Figures& without, const Figures& with)
 {
     std::printf ("%-44s %14s %14s %8s\n", "", "no editor", "8 editors", "ratio");
     std::printf ("%-44s %14zu %14zu\n", "16 ms timer ticks", without.ticks, with.ticks);
-    std::printf ("%-44s %13.1f%% %13.1f%% %8.2f\n", "ticks late by more than 4 ms", 100.0 * without.lateShare,
-                 100.0 * with.lateShare, ratio (with.lateShare, without.lateShare));
+    // No late tick without editors leaves no ratio to give: the shares say it.
+    std::printf ("%-44s %13.1f%% %13.1f%% %8s\n", "ticks late by more than 4 ms", 100.0 * without.lateShare,
+                 100.0 * with.lateShare,
+                 without.lateShare > 0.0 ? juce::String (ratio (with.lateShare, without.lateShare), 2).toRawUTF8() : "-");
     std::printf ("%-44s %11.2f ms %11.2f ms %8.2f\n", "tick period, 99th percentile", without.tickP99, with.tickP99,
                  ratio (with.tickP99, without.tickP99));
     std::printf ("%-44s %11.2f ms %11.2f ms %8.2f\n", "tick period, longest", without.tickMax, with.tickMax,
