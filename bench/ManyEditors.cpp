@@ -4,7 +4,8 @@
 // late the ticks of a 16 ms message-thread timer came (the graph's refresh period: every timer of
 // the editors shares the message thread with it) and how long the audio thread took per block of
 // all eight instances; the figures with editors are given as ratios against the run without.
-// Needs a display (xvfb-run -a zarvo-many-editors [SECONDS]).
+// Needs a display (xvfb-run -a zarvo-many-editors [SECONDS] [--no-dock]); --no-dock leaves the
+// session dock closed, to tell its share from the rest of the editor's.
 #include "link/LinkBus.h"
 #include "platform/SharedMemory.h"
 #include "plugin/KeltoProcessor.h"
@@ -192,7 +193,15 @@ void report (const Figures& without, const Figures& with)
 
 int main (int argc, char** argv)
 {
-    const double seconds = argc > 1 ? juce::jlimit (1.0, 600.0, std::atof (argv[1])) : 10.0;
+    double seconds = 10.0;
+    bool dock = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (juce::String (argv[i]) == "--no-dock")
+            dock = false;
+        else
+            seconds = juce::jlimit (1.0, 600.0, std::atof (argv[i]));
+    }
 
     juce::ScopedJuceInitialiser_GUI gui;
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -216,7 +225,7 @@ int main (int argc, char** argv)
         processors.back()->setTrackName ("Track " + juce::String (i + 1));
         processors.back()->setRateAndBufferSizeDetails (kRate, kBlock);
         processors.back()->prepareToPlay (kRate, kBlock);
-        processors.back()->setMixOpen (true);
+        processors.back()->setMixOpen (dock);
     }
 
     Figures without, with;
@@ -247,7 +256,8 @@ int main (int argc, char** argv)
     bus.reset();
     kelto::platform::SharedMemory::remove (regionName);
 
-    std::printf ("8 instances on a private link, %.0f s each run, editors at scale 1 with the session dock\n", seconds);
+    std::printf ("8 instances on a private link, %.0f s each run, editors at scale 1 %s\n", seconds,
+                 dock ? "with the session dock" : "without the session dock");
     report (without, with);
     return 0;
 }
