@@ -365,7 +365,7 @@ int editorCyclesMain (int argc, char** argv)
         return stop (checks, "editor-cycles takes VST or VST3, not " + formatName);
 
     const auto description = findPlugin (*format, formatName, path, {});
-    if (description == nullptr || description->manufacturerName != "Zarvo Music")
+    if (description == nullptr || description->name != "Zarvo EQ" || description->manufacturerName != "Zarvo Music")
         return stop (checks, "no Zarvo EQ plug-in found in " + path);
 
     juce::String error;
