@@ -97,16 +97,16 @@ session() { "$tool" link --json; }
 # The jq expression's value over the session now.
 ask() { session | jq -r "$1"; }
 
-# Waits up to 15 s until the jq expression is true over the session.
+# Waits up to 30 s (a sanitizer build starts slowly) until the jq expression is true over the session.
 wait_until() {
     local what=$1 expression=$2
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         if [[ "$(session | jq -r "$expression" 2>/dev/null)" == true ]]; then
             return 0
         fi
         sleep 0.1
     done
-    fail "$what did not happen within 15 s; the session: $(session | jq -c '[.instances[] | {slot, pid, track, editorOpen, active}]')"
+    fail "$what did not happen within 30 s; the session: $(session | jq -c '[.instances[] | {slot, pid, track, editorOpen, active}]')"
 }
 
 # jq: the instance of a process, by its pid.
@@ -148,7 +148,7 @@ locate_editor() {
 # Waits until the window holds an editor of the given size, then locates it.
 wait_for_editor_size() {
     local window=$1 width=$2 height=$3 WINDOW X Y WIDTH HEIGHT SCREEN
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         eval "$(xdotool getwindowgeometry --shell "$window")"
         if ((WIDTH >= width && WIDTH - width <= 32)); then
             locate_editor "$window" "$width" "$height"
@@ -205,9 +205,9 @@ wait_until "both editors opening" \
 second_slot=$(ask "$(instance "$second") | .slot")
 second_track=$(ask "$(instance "$second") | .track")
 
-first_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$first" | head -1) ||
+first_window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$first" | head -1) ||
     fail "no window of the first Standalone"
-second_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$second" | head -1) ||
+second_window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$second" | head -1) ||
     fail "no window of the second Standalone"
 timeout 5 xdotool windowmove --sync "$first_window" 0 0 || fail "the first window does not move"
 timeout 5 xdotool windowmove --sync "$second_window" 0 960 || fail "the second window does not move"
@@ -287,13 +287,13 @@ step editor-cycles "the VST3 editor opened and closed 50 times in a host while a
 "$host" editor-cycles VST3 "$vst3" 50 >"$work/cycles.log" 2>&1 &
 children+=($!)
 cycles=${children[-1]}
-for _ in $(seq 150); do
+for _ in $(seq 300); do
     [[ "$(ask "[$(instance "$cycles") | .active] == [true]")" == true ]] && break
     kill -0 "$cycles" 2>/dev/null || fail "the host ended before its audio ran: $(cat "$work/cycles.log")"
     sleep 0.1
 done
 [[ "$(ask "[$(instance "$cycles") | .active] == [true]")" == true ]] ||
-    fail "the host's instance is not processing audio after 15 s"
+    fail "the host's instance is not processing audio after 30 s"
 published=$(ask "$(instance "$cycles") | .statusPublishedAt")
 while kill -0 "$cycles" 2>/dev/null; do
     sleep 0.5
