@@ -440,6 +440,12 @@ bool LinkBus::anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept
     return false;
 }
 
+int LinkBus::slotMakeRoomSource (int slot) const noexcept
+{
+    const auto source = isSlotIndex (slot) ? shared::load (slotRecord (slot).makeRoomSource) : -1;
+    return isSlotIndex (source) ? source : -1;
+}
+
 int LinkBus::slotUndoState (int slot) const noexcept
 {
     return isSlotIndex (slot) ? shared::load (slotRecord (slot).undoState) & 3 : 0;

@@ -95,6 +95,10 @@ public:
     /** True when a live slot has any of the flag bits in mask set. Real-time. */
     bool anyLiveSlotFlagged (int mask, std::int64_t now) const noexcept;
 
+    /** The slot the instance in this slot follows for Make Room; -1 for none, a bad slot, or a
+        published value that is no slot. */
+    int slotMakeRoomSource (int slot) const noexcept;
+
     /** The slot's published undo state: bit 0 can undo, bit 1 can redo; other bits are dropped,
         and a bad slot reads 0. */
     int slotUndoState (int slot) const noexcept;

@@ -8,8 +8,10 @@
 //
 // usage: plugin-host VST|VST3 PATH
 //        plugin-host LV2 BUNDLE URI
+//        plugin-host editor-cycles VST3 PATH CYCLES   (see EditorCycles.h; needs a display)
 // An LV2 plug-in is picked by its URI from the bundle's folder, whatever else is installed.
 #include "AudioThreadAudit.h"
+#include "EditorCycles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -344,8 +346,47 @@ void checkSidechain (juce::AudioPluginInstance& plugin, const juce::String& form
 }
 } // namespace
 
+/** The editor-cycles mode: the plug-in by its identity, then its editor opened and closed. */
+int editorCyclesMain (int argc, char** argv)
+{
+    const int cycles = argc == 5 ? juce::String (argv[4]).getIntValue() : 0;
+    if (cycles < 1)
+    {
+        std::fprintf (stderr, "usage: plugin-host editor-cycles VST|VST3 PATH CYCLES\n");
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String formatName (argv[2]);
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]).getFullPathName();
+    auto format = makeFormat (formatName);
+    Checks checks;
+    if (format == nullptr || formatName == "LV2")
+        return stop (checks, "editor-cycles takes VST or VST3, not " + formatName);
+
+    const auto description = findPlugin (*format, formatName, path, {});
+    if (description == nullptr || description->name != "Zarvo EQ" || description->manufacturerName != "Zarvo Music")
+        return stop (checks, "no Zarvo EQ plug-in found in " + path);
+
+    juce::String error;
+    auto plugin = format->createInstanceFromDescription (*description, kRate, kBlock, error);
+    if (plugin == nullptr)
+        return stop (checks, "cannot instantiate: " + error);
+
+    const int failures = runEditorCycles (*plugin, cycles);
+    plugin.reset();
+    if (failures > 0)
+        return 1;
+
+    std::printf ("plugin-host: %s editor opened and closed %d times while audio ran\n", formatName.toRawUTF8(), cycles);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc > 1 && juce::String (argv[1]) == "editor-cycles")
+        return editorCyclesMain (argc, argv);
+
     const juce::String formatName (argc > 1 ? argv[1] : "");
     if (argc != (formatName == "LV2" ? 4 : 3))
     {

@@ -205,6 +205,23 @@ TEST_F (SourceAndFollower, MirrorLatencyComesFromLiveFollowers)
     EXPECT_EQ (source.mirrorLatency(), 0);
 }
 
+TEST_F (SourceAndFollower, FollowedSourceReadsBackFromOutside)
+{
+    const auto bus = region.bus();
+    follower.publishMakeRoomSource (source.getSlot(), 0);
+    EXPECT_EQ (bus->slotMakeRoomSource (follower.getSlot()), source.getSlot());
+    EXPECT_EQ (bus->slotMakeRoomSource (source.getSlot()), -1) << "the source follows nobody";
+
+    // What another process could have left there, and slots that are none.
+    for (const auto planted : { -1, -7, kelto::link::kSlotCount, 1 << 30 })
+    {
+        region.slot (follower.getSlot()).makeRoomSource = planted;
+        EXPECT_EQ (bus->slotMakeRoomSource (follower.getSlot()), -1) << planted;
+    }
+    EXPECT_EQ (bus->slotMakeRoomSource (-1), -1);
+    EXPECT_EQ (bus->slotMakeRoomSource (kelto::link::kSlotCount), -1);
+}
+
 TEST_F (SourceAndFollower, OfflineWaitForFollowers)
 {
     constexpr std::int64_t end = 1000000;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # zarvo-eq screenshot on a machine without a display: the picture has the window's size times the
 # scale (letter-boxed to a given window size, widened by the dock), and bad arguments get one line,
-# exit status 2 and no picture.
+# exit status 2 and no picture. zarvo-eq session --screenshot: after the render, one picture per
+# track of its editor with the session dock open, and a bad picture option stops the render before
+# it starts.
 set -u
 tool=$(realpath "$1")
 work=$(mktemp -d)
@@ -57,6 +59,48 @@ refuses "unknown parameter" "b0_nope" shot.png --set b0_nope=1
 printf 'not a state' > state.png
 refuses "picture over the state it reads" "the state" state.png --state state.png
 [ "$(cat state.png)" = "not a state" ] || { echo "FAIL: the state file was changed"; failures=$((failures + 1)); }
+
+# session --screenshot: one picture per track, a name with a slash kept inside the folder.
+"$tool" demo demo >/dev/null || { echo "FAIL: demo"; failures=$((failures + 1)); }
+
+session_shots() { # picture folder, then extra arguments
+    local folder="$1"; shift
+    "$tool" session --track Vocal=demo/voice.wav --track "Pad/Keys=demo/pad.wav" --source "Pad/Keys=Vocal" \
+        --out stems --screenshot "$folder" "$@" >out.txt 2>err.txt
+}
+
+if ! session_shots shots; then
+    echo "FAIL: session pictures: exit status $?"; cat err.txt; failures=$((failures + 1))
+else
+    count=$(find shots -type f -name '*.png' | wc -l)
+    [ "$count" -eq 2 ] || { echo "FAIL: session pictures: $count of 2: $(find shots)"; failures=$((failures + 1)); }
+    [ -s shots/Vocal.png ] || { echo "FAIL: no picture named after Vocal: $(ls shots)"; failures=$((failures + 1)); }
+    for picture in shots/*.png; do
+        size=$(png_size "$picture")
+        [ "$size" = "1856x760" ] || { echo "FAIL: $picture is $size, not 1856x760"; failures=$((failures + 1)); }
+    done
+fi
+
+if ! session_shots shots2 --screenshot-scale 0.5; then
+    echo "FAIL: session pictures at scale 0.5: exit status $?"; cat err.txt; failures=$((failures + 1))
+elif [ "$(png_size shots2/Vocal.png)" != "928x380" ]; then
+    echo "FAIL: scale 0.5 picture is $(png_size shots2/Vocal.png), not 928x380"; failures=$((failures + 1))
+fi
+
+session_refuses() { # name, expected text in the error, then the arguments after the track
+    local name="$1" expected="$2"; shift 2
+    rm -rf stems refused
+    "$tool" session --track Vocal=demo/voice.wav --out stems "$@" >out.txt 2>err.txt
+    local status=$?
+    if [ "$status" -ne 2 ] || [ "$(wc -l <err.txt)" -ne 1 ] || ! grep -q -- "$expected" err.txt \
+       || [ -e stems ] || [ -e refused ]; then
+        echo "FAIL: $name: status $status, stderr:"; cat err.txt; failures=$((failures + 1))
+    fi
+}
+
+session_refuses "picture scale out of range" "--screenshot-scale" --screenshot refused --screenshot-scale 8
+session_refuses "picture scale without pictures" "needs --screenshot" --screenshot-scale 2
+session_refuses "picture folder without a name" "--screenshot needs a value" --screenshot
 
 [ "$failures" -eq 0 ] && echo "screenshot: all cases passed"
 exit $(( failures > 0 ))

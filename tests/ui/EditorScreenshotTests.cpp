@@ -10,20 +10,6 @@
 using namespace kelto;
 using kelto::ui::KeltoEditor;
 
-namespace
-{
-void keep (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (ZARVO_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
-} // namespace
-
 TEST (EditorScreenshot, TheWindowAtItsDesignSizeAndScales)
 {
     const struct
@@ -52,7 +38,7 @@ TEST (EditorScreenshot, TheWindowAtItsDesignSizeAndScales)
 
         KeltoEditor editor (processor);
         const auto image = zarvo::test::snapshot (editor, c.scale);
-        keep (image, c.file);
+        zarvo::test::keepPicture (image, c.file);
 
         const auto width = c.dock ? 1856 : 1296;
         EXPECT_EQ (image.getWidth(), juce::roundToInt ((float) width * c.scale));

@@ -2,6 +2,8 @@
 
 #include "../ScopedEnvironment.h"
 
+#include <gtest/gtest.h>
+
 namespace zarvo::test
 {
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -41,6 +43,17 @@ std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor()
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+void keepPicture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (ZARVO_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 } // namespace zarvo::test
 

@@ -25,6 +25,9 @@ std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor();
 
 /** The component's picture at a scale. */
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+
+/** Keeps a picture as a test artefact: NAME in the build folder's screenshots/. */
+void keepPicture (const juce::Image& image, const juce::String& name);
 } // namespace zarvo::test
 
 namespace zarvo::test

@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Interruption.h"
+#include "SessionJson.h"
 
 #include "link/LinkBus.h"
 #include "platform/LinkClock.h"
@@ -13,11 +14,13 @@ namespace zarvo::cli
 {
 namespace
 {
-const char* const help = R"(usage: zarvo-eq link [--watch]
+const char* const help = R"(usage: zarvo-eq link [--watch] [--json]
 
 Lists the live Zarvo EQ instances on your session link (KELTO_LINK_NAME names another
 session): slot, track name, colour, flags, reported latency, sample rate and heartbeat
-age. --watch refreshes the list twice a second until interrupted.
+age. --watch refreshes the list twice a second until interrupted. --json prints one JSON
+document instead: per instance also every parameter's plain value by ID, and statusPublishedAt
+(link clock, microseconds), which the audio thread renews after every block.
 
 flags: h = name from the host, e = editor open, b = bypassed, a = processing audio
 
@@ -65,6 +68,7 @@ int runLink (const std::vector<std::string>& words)
     }
 
     const bool watch = arguments.takeFlag ("--watch");
+    const bool json = arguments.takeFlag ("--json");
     std::vector<std::string> none;
     if (!arguments.takePositionals (none, 0, 0))
         return reportError (arguments.error());
@@ -73,11 +77,18 @@ int runLink (const std::vector<std::string>& words)
     if (bus == nullptr)
         return reportError ("the session link is not available (KELTO_LINK=0, or the shared memory is unusable)");
 
+    std::unique_ptr<SessionJson> document;
+    if (json)
+        document = std::make_unique<SessionJson>();
+
     for (;;)
     {
-        if (watch)
+        if (watch && !json)
             std::printf ("\033[H\033[2J");
-        printSession (*bus);
+        if (document != nullptr)
+            std::fputs (document->describe (*bus).c_str(), stdout);
+        else
+            printSession (*bus);
         std::fflush (stdout);
         if (!watch)
             return 0;

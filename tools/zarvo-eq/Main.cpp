@@ -20,7 +20,7 @@ commands:
                 [--curve OUT.png [--curve-size WxH]]
       process an audio file (WAV, AIFF, FLAC, Ogg, ...; "-" for the standard input or output)
   session --track NAME=IN... --out DIR [--set NAME:ID=VALUE]... [--source NAME=SOURCE]...
-                [--block N]
+                [--block N] [--screenshot DIR [--screenshot-scale S]]
       render several tracks as one session (Make Room across tracks)
   params
       list every parameter in host order
@@ -28,7 +28,7 @@ commands:
       write a preset into the preset folder
   preset list
       list the preset folder
-  link [--watch]
+  link [--watch] [--json]
       list the live instances on this machine's session link
   screenshot OUT.png [--set ID=VALUE]... [--state FILE] [--preset FILE]
                 [--select BAND|makeroom] [--size WxH] [--scale S] [--play SECONDS] [--dock]

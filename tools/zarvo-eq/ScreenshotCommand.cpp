@@ -4,8 +4,8 @@
 #include "FileRoles.h"
 #include "HostSimulator.h"
 #include "OutputFile.h"
-#include "PngFile.h"
 #include "ParameterAssignment.h"
+#include "PngFile.h"
 #include "StateFile.h"
 
 #include "link/LinkBus.h"
@@ -167,7 +167,6 @@ void play (std::vector<kelto::KeltoProcessor*> processors, double seconds)
     options.progressLabel = "playing";
     HostSimulator::render (tracks, kSampleRate, options);
 }
-
 } // namespace
 
 int runScreenshot (const std::vector<std::string>& words)

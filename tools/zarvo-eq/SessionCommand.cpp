@@ -5,6 +5,7 @@
 #include "HostSimulator.h"
 #include "Interruption.h"
 #include "ParameterAssignment.h"
+#include "SessionScreenshots.h"
 
 #include "link/LinkBus.h"
 
@@ -19,6 +20,7 @@ namespace
 {
 const char* const help = R"(usage: zarvo-eq session --track NAME=IN [--track NAME=IN]... --out DIR
                         [--set NAME:ID=VALUE]... [--source NAME=SOURCE]... [--block N]
+                        [--screenshot DIR [--screenshot-scale S]]
 
 Renders several tracks in one process as a DAW's offline render does: one plug-in instance per
 track, named after it, all on a session link of their own (a render never meets the instances of
@@ -31,6 +33,9 @@ source before the tracks that follow it.
   --out DIR               where NAME.wav for every track and mix.wav (their sum) go, as 32-bit
                           float WAV
   --block N               block size (default 512)
+  --screenshot DIR        after the render, each track's editor with the session dock open as
+                          DIR/NAME.png (2 s where every track sounds are played again for it)
+  --screenshot-scale S    pixels per window pixel in those pictures, 0.25 to 4 (default 1)
 
 Each track is compensated for its reported latency, as a DAW does, so all stems line up. A track
 name that a file name cannot hold as it is (a "/", a leading dot) is written under a cleaned name,
@@ -323,6 +328,10 @@ int runSession (const std::vector<std::string>& words)
         return 0;
     }
 
+    SessionScreenshots screenshots;
+    if (!screenshots.takeOptions (arguments))
+        return reportError (arguments.error());
+
     SessionRequest request;
     std::vector<SessionTrack> tracks;
     std::vector<std::string> notes;
@@ -358,6 +367,9 @@ int runSession (const std::vector<std::string>& words)
         return Interruption::report();
 
     if (!writeResults (request, order, rendered, rate, blocks, error))
+        return reportError (error);
+
+    if (!screenshots.write (rendered, rate, error))
         return reportError (error);
     return 0;
 }
