@@ -15,17 +15,6 @@ using zarvo::test::GraphFixture;
 
 namespace
 {
-void keep (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (ZARVO_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
-
 void addDemoBands (GraphFixture& f)
 {
     f.addBand (0, 900.0, 6.0, 1.2);
@@ -55,7 +44,7 @@ TEST (CurvePictures, HoveredNodeAndPointerReadouts)
         graph.mouseMove (zarvo::test::mouseEvent (graph, node + juce::Point<float> (3.0f, 2.0f)));
         ASSERT_EQ (graph.getHoveredBand(), 0);
         const auto hovered = zarvo::test::snapshot (graph, scale);
-        keep (hovered, "graph-hover-scale-" + juce::String ((int) scale) + ".png");
+        zarvo::test::keepPicture (hovered, "graph-hover-scale-" + juce::String ((int) scale) + ".png");
         // The readout box sits up and to the right of the node, filled 0xe0141418.
         const auto inBox = pixel (hovered, node + juce::Point<float> (16.0f, -24.0f), scale);
         EXPECT_LT (inBox.getBrightness(), 0.15f);
@@ -63,7 +52,8 @@ TEST (CurvePictures, HoveredNodeAndPointerReadouts)
         const juce::Point<float> pointer (graph.frequencyToX (440.0), graph.gainToY (-1.0));
         graph.mouseMove (zarvo::test::mouseEvent (graph, pointer));
         ASSERT_EQ (graph.getHoveredBand(), -1);
-        keep (zarvo::test::snapshot (graph, scale), "graph-pointer-scale-" + juce::String ((int) scale) + ".png");
+        zarvo::test::keepPicture (zarvo::test::snapshot (graph, scale),
+                                  "graph-pointer-scale-" + juce::String ((int) scale) + ".png");
     }
 }
 
@@ -77,7 +67,7 @@ TEST (CurvePictures, SoloModeWithAHeldBand)
     zarvo::test::press (graph, node);
 
     const auto image = zarvo::test::snapshot (graph);
-    keep (image, "graph-solo-mode.png");
+    zarvo::test::keepPicture (image, "graph-solo-mode.png");
     zarvo::test::release (graph, node);
 
     // The banner's last letter ends at the right of its box, in the accent colour.
@@ -129,7 +119,7 @@ TEST (CurvePictures, AnotherTracksEqWithTagsAndItsMakeRoomCut)
     f.tick();
 
     const auto image = zarvo::test::snapshot (graph, 2.0f);
-    keep (image, "graph-remote-make-room.png");
+    zarvo::test::keepPicture (image, "graph-remote-make-room.png");
 
     const auto frame = image.getPixelAt (graph.getWidth(), 1); // on the 1.4 px frame in the track colour
     EXPECT_GT (frame.getGreen(), frame.getRed() + 20);
