@@ -3,19 +3,7 @@
 # size asked for, with no display; bad options get one line, exit status 2, and neither the
 # rendered file nor a picture.
 set -u
-tool="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-unset DISPLAY
-export HOME="$work/home"
-mkdir -p "$HOME"
-failures=0
-
-png_size() { # width x height from a PNG's header
-    local bytes; bytes=($(od -An -tu1 -j16 -N8 "$1"))
-    echo "$(( (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3] ))x$(( (bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7] ))"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/picture-test.sh" "$1"
 
 picture() { # name, expected size, then the options after the two files
     local name="$1" expected="$2"; shift 2

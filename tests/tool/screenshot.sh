@@ -5,19 +5,7 @@
 # track of its editor with the session dock open, and a bad picture option stops the render before
 # it starts.
 set -u
-tool=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-unset DISPLAY
-export HOME="$work/home"
-mkdir -p "$HOME"
-failures=0
-
-png_size() { # width x height from a PNG's header
-    local bytes; bytes=($(od -An -tu1 -j16 -N8 "$1"))
-    echo "$(( (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3] ))x$(( (bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7] ))"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/picture-test.sh" "$1"
 
 shot() { # name, expected size, then the arguments after the file name
     local name="$1" expected="$2"; shift 2
