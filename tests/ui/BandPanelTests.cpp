@@ -41,13 +41,6 @@ protected:
         return band;
     }
 
-    /** Clicks a button as a user does: the click arrives as a message. */
-    static void click (juce::Button& button)
-    {
-        button.triggerClick();
-        zarvo::test::runMessageLoopFor (30);
-    }
-
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
     link::EqView view { *processor };
     BandPanel panel { view };
@@ -215,7 +208,7 @@ TEST_F (BandPanelTest, DynamicsSectionUnfoldsOnlyForADynamicBandWithGain)
     const int bell = addBand (kBell);
     panel.setBand (bell);
     ASSERT_TRUE (panel.getDynamicsButton().isEnabled());
-    click (panel.getDynamicsButton());
+    zarvo::test::click (panel.getDynamicsButton());
     EXPECT_EQ (plainValue (*processor, bandParameterId (bell, "dyn")), 1.0f);
     EXPECT_EQ (panel.getUnfoldTarget(), 1.0f);
     EXPECT_GE (editEnds, 1);
@@ -278,7 +271,7 @@ TEST_F (BandPanelTest, RemoveButtonEmptiesTheCardAndTellsTheEditor)
 {
     const int band = addBand (kBell);
     panel.setBand (band);
-    click (panel.getRemoveButton());
+    zarvo::test::click (panel.getRemoveButton());
     EXPECT_FALSE (view.isBandUsed (band));
     EXPECT_EQ (panel.getBand(), -1);
     EXPECT_EQ (panel.cardBounds().getWidth(), 700.0f);
@@ -318,7 +311,11 @@ TEST (BandPanelSource, ChooserListsTheSessionAndRefillsOnlyOnChange)
     auto vocal = std::make_unique<KeltoProcessor> (region.bus());
     vocal->setTrackName ("Vocal");
     const auto vocalId = vocal->getLinkSlot() + 100;
-    zarvo::test::runMessageLoopFor (100); // names are published on the processors' timers
+    // Names are published on the processors' timers.
+    const auto namePublished = [&] (const KeltoProcessor& p, const juce::String& name) {
+        return zarvo::test::runMessageLoopUntil ([&] { return region.bus()->slotTrackName (p.getLinkSlot()) == name; });
+    };
+    ASSERT_TRUE (namePublished (*vocal, "Vocal"));
 
     link::EqView view (own);
     BandPanel panel (view);
@@ -353,7 +350,7 @@ TEST (BandPanelSource, ChooserListsTheSessionAndRefillsOnlyOnChange)
     // A track joins: the list is built again.
     KeltoProcessor bass (region.bus());
     bass.setTrackName ("Bass");
-    zarvo::test::runMessageLoopFor (100);
+    ASSERT_TRUE (namePublished (bass, "Bass"));
     tenTicks();
     ASSERT_EQ (chooser.getNumItems(), 3);
     EXPECT_EQ (chooser.getItemText (1), "VOCAL");

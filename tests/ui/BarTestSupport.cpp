@@ -4,15 +4,6 @@
 
 namespace zarvo::test
 {
-void click (juce::Button& button)
-{
-    bool delivered = false;
-    button.triggerClick();
-    // Messages arrive in order: once this one has, so has the click.
-    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-    runMessageLoopUntil ([&delivered] { return delivered; });
-}
-
 bool MenuLine::operator== (const MenuLine& other) const
 {
     return text == other.text && id == other.id && enabled == other.enabled && ticked == other.ticked

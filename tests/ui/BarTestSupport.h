@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ScopedEnvironment.h"
+#include "EditorTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,10 +10,6 @@
 
 namespace zarvo::test
 {
-/** Clicks a button as the user would (JUCE's triggerClick, which a disabled button ignores) and
-    runs the message loop until the click has been delivered. */
-void click (juce::Button& button);
-
 /** One line of a popup menu: a separator, a section header or an item. */
 struct MenuLine
 {

@@ -112,6 +112,7 @@ TEST (CurvePictures, AnotherTracksEqWithTagsAndItsMakeRoomCut)
 
     auto& graph = f.graph();
     graph.setRenderScale (2.0f);
+    vocal.heartbeat(); // the view mixes only a live track, and getting here may have taken seconds
     f.view().setTarget (vocal.getSlot());
     ASSERT_TRUE (f.view().isRemote());
     f.view().timerCallback();

@@ -196,7 +196,7 @@ TEST (CurveSpectra, AnalyserWorksOnlyWhileAnEditorIsOpen)
         block.setSample (0, 0, 1.0f);
         f.processor->processBlock (block, midi);
     }
-    ASSERT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return display() != before; }, 2000));
+    ASSERT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return display() != before; }));
 
     // Closed: nothing updates it any more, however long audio flows and messages run.
     f.editor.reset();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace zarvo::test
 {
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -21,6 +23,20 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool deliverPostedMessages()
+{
+    // Messages arrive in order: once this one has, so has everything posted before it.
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return runMessageLoopUntil ([delivered] { return *delivered; });
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    EXPECT_TRUE (deliverPostedMessages());
 }
 
 float plainValue (kelto::KeltoProcessor& processor, const juce::String& id)

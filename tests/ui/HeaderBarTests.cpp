@@ -492,7 +492,7 @@ TEST (HeaderSwitches, MakeRoomOpensItsPageOnlyWhenClicked)
         SCOPED_TRACE (c.name);
         processor->setSelectedBand (-1);
         c.change();
-        zarvo::test::runMessageLoopFor (50);
+        EXPECT_TRUE (zarvo::test::deliverPostedMessages());
         EXPECT_FLOAT_EQ (plainValue (*processor, "mr_on"), c.mrOn);
         EXPECT_EQ (makeRoom.getToggleState(), c.mrOn > 0.5f);
         EXPECT_EQ (processor->getSelectedBand(), -1);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -95,6 +96,14 @@ protected:
             if (region.slot (slot).owner != 0)
                 region.slot (slot).heartbeat = (std::uint64_t) now;
         dock->timerCallback();
+    }
+
+    /** The view judges who is alive on the link clock, not the fixture's: stamps every heartbeat
+        with the present (or the fixture's time, if that is ahead), however long the test has run. */
+    void keepEveryoneAliveForTheView()
+    {
+        now = std::max (now, platform::linkClockMicros());
+        tick (0);
     }
 
     std::vector<int> laneSlots() const
@@ -616,6 +625,7 @@ TEST_F (LinkDockTest, PicturesOfTheDockInItsStates)
 
     // Mixing the vocal track outlines its lane in its colour, 1.6 px wide.
     const auto vocalLane = laneOfSlot (vocal->getLinkSlot());
+    keepEveryoneAliveForTheView(); // the pictures may have taken seconds
     dock->mouseDoubleClick (mouseEvent (*dock, dock->getLaneBounds (vocalLane).getCentre(), {}, 2));
     ASSERT_EQ (view->getTarget(), vocal->getLinkSlot());
     dock->mouseExit (mouseEvent (*dock, {}));

@@ -173,8 +173,7 @@ TEST (Widgets, SegmentedClampsItsSelectionAndReportsOnlyClicks)
     EXPECT_FALSE (range.getButton (0).getToggleState());
     EXPECT_EQ (reported, -1) << "setSelected does not notify";
 
-    range.getButton (2).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    zarvo::test::click (range.getButton (2));
     EXPECT_EQ (reported, 2);
     EXPECT_EQ (range.getSelected(), 2);
     EXPECT_FALSE (range.getButton (4).getToggleState());
