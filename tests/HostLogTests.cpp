@@ -2,6 +2,7 @@
 // line per block with "none" for an unknown timeline and bypass state 2 for the host's bypass, the
 // input peak over the whole block, the Make Room source's columns while following another track,
 // and the capture file (only while playing, never for blocks too large to capture).
+#include "MessageLoop.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,11 @@ TEST_F (HostLogFolder, FollowerLogsItsSourceColumns)
     follower.processor.setMakeRoomSource ("Vocal");
     lead.prepare (48000.0, 512);
     follower.prepare (48000.0, 512);
-    for (int tick = 0; tick < 3; ++tick)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    ASSERT_EQ (follower.processor.getSourceSlot(), lead.processor.getLinkSlot());
+    // The follower finds its source by name, and the source mirrors the follower's latency.
+    ASSERT_TRUE (zarvo::test::runMessageLoopUntil ([&] {
+        return follower.processor.getSourceSlot() == lead.processor.getLinkSlot()
+               && lead.processor.getMirrorLatency() == follower.processor.getLatencyOwn();
+    }));
 
     // Both tracks play the same stretch of the song, the source first.
     constexpr int blocks = 8;
@@ -244,20 +247,24 @@ TEST_F (HostLogFolder, TimerWritesStatusLinesOnlyWhenTheyChange)
     harness.prepare (44100.0, 128);
     harness.processor.setTrackName ("Keys");
 
-    // Two ticks of the housekeeping timer: the prepare, latency and track lines appear once.
-    for (int tick = 0; tick < 2; ++tick)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-
-    const auto lines = csvLines (harness.processor);
     int prepareLines = 0, trackLines = 0;
-    for (const auto& line : lines)
-    {
-        prepareLines += line.contains ("prepare sample_rate=44100.0 max_block=128 main_channels=2") ? 1 : 0;
-        trackLines += line.contains ("track=\"Keys\" slot=" + juce::String (harness.processor.getLinkSlot())
-                                     + " make_room=0 source=\"\" source_slot=-1 bypass=0 oversampling=0")
-                          ? 1
-                          : 0;
-    }
+    const auto countLines = [&] {
+        prepareLines = trackLines = 0;
+        for (const auto& line : csvLines (harness.processor))
+        {
+            prepareLines += line.contains ("prepare sample_rate=44100.0 max_block=128 main_channels=2") ? 1 : 0;
+            trackLines += line.contains ("track=\"Keys\" slot=" + juce::String (harness.processor.getLinkSlot())
+                                         + " make_room=0 source=\"\" source_slot=-1 bypass=0 oversampling=0")
+                              ? 1
+                              : 0;
+        }
+        return prepareLines > 0 && trackLines > 0;
+    };
+
+    // The housekeeping timer writes the prepare and track lines; a few more of its ticks add nothing.
+    ASSERT_TRUE (zarvo::test::runMessageLoopUntil (countLines));
+    zarvo::test::runMessageLoopFor (100);
+    countLines();
     EXPECT_EQ (prepareLines, 1);
     EXPECT_EQ (trackLines, 1);
 }

@@ -1,15 +1,16 @@
 // Instances on one session link as the processor drives it: they see each other's names and
 // parameters, execute the commands other instances send (with bad indices ignored), resolve the
 // Make Room source by track name, and a source mirrors the latency of the track that follows it.
+#include "MessageLoop.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelto;
+using zarvo::test::runMessageLoopUntil;
 
 namespace
 {
-void tick (int milliseconds = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 class Session : public testing::Test
 {
@@ -20,7 +21,10 @@ protected:
         follower.processor.setTrackName ("Pad");
         lead.prepare (48000.0, 512);
         follower.prepare (48000.0, 512);
-        tick();
+        EXPECT_TRUE (runMessageLoopUntil ([this] {
+            return bus().slotTrackName (lead.processor.getLinkSlot()) == "Vocal"
+                   && bus().slotTrackName (follower.processor.getLinkSlot()) == "Pad";
+        })) << "names are published on the processors' timers";
     }
 
     link::LinkBus& bus() { return *lead.processor.getLinkMember().getBus(); }
@@ -47,9 +51,11 @@ TEST_F (Session, InstancesSeeEachOther)
     EXPECT_EQ (bus().slotTrackName (follower.processor.getLinkSlot()), "Pad");
 
     follower.set ("out_gain", 6.0f);
-    tick();
     link::ParameterBlock block {};
-    ASSERT_TRUE (bus().readParameters (follower.processor.getLinkSlot(), block));
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return bus().readParameters (follower.processor.getLinkSlot(), block) && block.count > 360
+               && std::abs (block.values[360] - 0.6f) < 1.0e-6f;
+    }));
     EXPECT_EQ (block.layoutHash, lead.processor.getLayoutHash());
     EXPECT_EQ (block.count, 383);
     EXPECT_NEAR (block.values[360], 0.6f, 1.0e-6f);
@@ -65,7 +71,8 @@ TEST_F (Session, CommandsAreExecutedAndBadIndicesIgnored)
     send (follower, 4, 2, 1.0f);     // solo band 3
     send (follower, 4, 24, 1.0f);    // no band 25
     send (follower, 99, 0, 1.0f);    // unknown code
-    tick();
+    send (follower, 4, 5, 1.0f);     // solo band 6: once it is, every command above was taken
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return follower.processor.getSoloFlag (5); }));
 
     EXPECT_FLOAT_EQ (value (follower, "out_gain"), 15.0f);
     EXPECT_NE (before, 15.0f);
@@ -77,28 +84,25 @@ TEST_F (Session, CommandsAreExecutedAndBadIndicesIgnored)
     send (follower, 1, 360, 0.25f);
     send (follower, 5, 0, 0.0f);
     send (follower, 6, 0, 0.0f);
-    tick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return follower.processor.canRedo(); }));
     EXPECT_FLOAT_EQ (value (follower, "out_gain"), 15.0f);
     send (follower, 7, 0, 0.0f);
-    tick();
-    EXPECT_FLOAT_EQ (value (follower, "out_gain"), -15.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return value (follower, "out_gain") == -15.0f; }));
 }
 
 TEST_F (Session, ChoosingASourceBySlotFollowsItsName)
 {
     send (follower, 8, follower.processor.getLinkSlot(), 0.0f); // its own slot: ignored
-    tick();
+    send (follower, 4, 5, 1.0f);                                // solo band 6, taken after it
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return follower.processor.getSoloFlag (5); }));
     EXPECT_EQ (follower.processor.getMakeRoomSource(), "");
 
     send (follower, 8, lead.processor.getLinkSlot(), 0.0f);
-    tick();
-    tick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return follower.processor.getSourceSlot() == lead.processor.getLinkSlot(); }));
     EXPECT_EQ (follower.processor.getMakeRoomSource(), "Vocal");
-    EXPECT_EQ (follower.processor.getSourceSlot(), lead.processor.getLinkSlot());
 
     send (follower, 8, -1, 0.0f);
-    tick();
-    EXPECT_EQ (follower.processor.getMakeRoomSource(), "");
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return follower.processor.getMakeRoomSource().isEmpty(); }));
 }
 
 // The source track is delayed by the latency of the track that follows it, so both stay in time.
@@ -106,11 +110,12 @@ TEST_F (Session, SourceMirrorsTheFollowersLatency)
 {
     follower.set ("mr_on", 1.0f);
     follower.processor.setMakeRoomSource ("Vocal");
-    tick();
-    tick();
-
+    // The follower publishes its latency, the lead reads it as its mirror, then reports it.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        const int own = follower.processor.getLatencyOwn();
+        return own > 0 && lead.processor.getLatencySamples() == own;
+    })) << "follower " << follower.processor.getLatencyOwn() << ", lead " << lead.processor.getLatencySamples();
     const int followerLatency = follower.processor.getLatencyOwn();
-    EXPECT_GT (followerLatency, 0);
     EXPECT_EQ (lead.processor.getMirrorLatency(), followerLatency);
     EXPECT_EQ (lead.processor.getLatencySamples(), followerLatency);
     EXPECT_EQ (lead.processor.getLatencyOwn(), 0);
@@ -137,9 +142,11 @@ TEST_F (Session, FollowerMakesRoomWhereTheSourcePlaysAndStemsStayAligned)
     lead.processor.setNonRealtime (true);
     lead.prepare (48000.0, 512);
     follower.prepare (48000.0, 512);
-    tick (150);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        const int own = follower.processor.getLatencySamples();
+        return own > 0 && lead.processor.getLatencySamples() == own;
+    }));
     const int latency = follower.processor.getLatencySamples();
-    ASSERT_EQ (lead.processor.getLatencySamples(), latency);
 
     constexpr int length = 563 * 512; // six seconds and a little, in whole blocks
     // The source sings 1 kHz in the even seconds; the follower holds 1 kHz and 200 Hz throughout.

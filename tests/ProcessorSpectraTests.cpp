@@ -1,6 +1,7 @@
 // An instance computes and publishes the link's spectra only while an editor of some live instance of
 // its session is open, its own or another's; an editor flag left behind by an instance that stopped
 // answering does not count.
+#include "MessageLoop.h"
 #include "link/LinkMember.h"
 #include "link/TestRegion.h"
 #include "platform/LinkClock.h"
@@ -15,7 +16,13 @@ using zarvo::test::TestRegion;
 
 namespace
 {
-void tick() { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); }
+void tick() { zarvo::test::runMessageLoopFor (60); }
+
+/** Runs the instances' timers until the track sees the session's editors as open or closed. */
+bool waitForSessionEditor (const KeltoProcessor& processor, bool open)
+{
+    return zarvo::test::runMessageLoopUntil ([&] { return processor.isSessionEditorOpen() == open; });
+}
 
 /** A prepared instance on the test's region, playing a 1 kHz sine at -6 dB. */
 struct Track
@@ -68,8 +75,7 @@ TEST (LinkSpectra, PublishedOnlyWhileAnEditorOfTheSessionIsOpen)
 
     // Another instance's editor opens: spectra within a hop and the transforms after it.
     other.processor.setEditorOpen (true);
-    tick();
-    EXPECT_TRUE (track.processor.isSessionEditorOpen());
+    ASSERT_TRUE (waitForSessionEditor (track.processor, true));
     track.play (6);
     const auto [publications, level] = track.published();
     EXPECT_GE (publications, 1);
@@ -77,14 +83,14 @@ TEST (LinkSpectra, PublishedOnlyWhileAnEditorOfTheSessionIsOpen)
 
     // It closes: no more.
     other.processor.setEditorOpen (false);
-    tick();
+    ASSERT_TRUE (waitForSessionEditor (track.processor, false));
     const int stopped = track.published().first;
     track.play (24);
     EXPECT_EQ (track.published().first, stopped);
 
     // The instance's own editor counts as well.
     track.processor.setEditorOpen (true);
-    tick();
+    ASSERT_TRUE (waitForSessionEditor (track.processor, true));
     track.play (8);
     EXPECT_GT (track.published().first, stopped);
 }
@@ -97,13 +103,11 @@ TEST (LinkSpectra, AnEditorOfAnInstanceThatStoppedAnsweringDoesNotCount)
     ASSERT_TRUE (ghost.open (region.bus()));
     ghost.setFlag (link::kFlagEditorOpen, true);
 
-    tick();
-    EXPECT_TRUE (track.processor.isSessionEditorOpen());
+    ASSERT_TRUE (waitForSessionEditor (track.processor, true));
 
     // Its heartbeat is three seconds old, as if its process hung or died.
     region.slot (ghost.getSlot()).heartbeat = static_cast<std::uint64_t> (platform::linkClockMicros() - 3000000);
-    tick();
-    EXPECT_FALSE (track.processor.isSessionEditorOpen());
+    ASSERT_TRUE (waitForSessionEditor (track.processor, false));
     track.play (40);
     EXPECT_EQ (track.published().first, 0);
 }

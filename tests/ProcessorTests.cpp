@@ -2,6 +2,7 @@
 // each oversampling factor and the host being told, the dry delay, soft bypass, the host's own
 // bypass, the identity (name, the one program named "Default", no MIDI) and the environment
 // switches.
+#include "MessageLoop.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -166,13 +167,13 @@ TEST (Latency, OversamplingChangeIsReportedAtTheNextTick)
     EXPECT_GT (harness.processor.getLatencyOwn(), 0);
     EXPECT_EQ (harness.latencyNotifications, 0);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return harness.latencyNotifications > 0; }));
     EXPECT_EQ (harness.processor.getLatencySamples(), harness.processor.getLatencyOwn());
     EXPECT_EQ (harness.latencyNotifications, 1);
 
     harness.set ("oversample", 0.0f);
     harness.process (block);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_TRUE (zarvo::test::runMessageLoopUntil ([&] { return harness.latencyNotifications > 1; }));
     EXPECT_EQ (harness.processor.getLatencySamples(), 0);
     EXPECT_EQ (harness.latencyNotifications, 2);
 }

@@ -3,6 +3,7 @@
 // view reopens the remembered track (but never another track that took its slot meanwhile),
 // closing that track returns the view to the own EQ, which other tracks the graph overlays in
 // either overlay mode, and whether undo and redo are possible.
+#include "../MessageLoop.h"
 #include "TestRegion.h"
 #include "link/EqView.h"
 
@@ -15,24 +16,11 @@
 
 using namespace kelto;
 using namespace kelto::link;
+using zarvo::test::runMessageLoopUntil;
 using zarvo::test::TestRegion;
 
 namespace
 {
-/** Runs the message loop (both processors' timers and the view's) until the condition holds, for at
-    most a generous bound. */
-bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
-}
-
 float plain (KeltoProcessor& processor, const char* id)
 {
     return processor.getParameterTree().getRawParameterValue (id)->load();
@@ -89,19 +77,19 @@ TEST_F (EqViewSessionTest, RemoteEditsRoundTrip)
     view.setParam ("out_gain", -6.0f);
     view.setSolo (2, true);
     view.setMakeRoomSource (own.getLinkSlot());
-    ASSERT_TRUE (runUntil ([&] { return plain (*other, "out_gain") == -6.0f && other->getSoloFlag (2); }));
-    EXPECT_TRUE (runUntil ([&] { return other->getMakeRoomSource() == own.getTrackName(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return plain (*other, "out_gain") == -6.0f && other->getSoloFlag (2); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return other->getMakeRoomSource() == own.getTrackName(); }));
     EXPECT_FLOAT_EQ (plain (own, "out_gain"), 0.0f) << "the own EQ is not touched";
 
     // A change made on the other track itself (automation, its own editor) comes back.
     auto* gain = other->getParameterTree().getParameter ("out_gain");
     gain->setValueNotifyingHost (gain->convertTo0to1 (3.0f));
-    EXPECT_TRUE (runUntil ([&] { return std::abs (view.getParam ("out_gain") - 3.0f) < 1e-3f; }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (view.getParam ("out_gain") - 3.0f) < 1e-3f; }));
     EXPECT_FLOAT_EQ (plain (*other, "out_gain"), 3.0f) << "mirroring does not echo back";
 
     view.commitUndoStep();
     view.undo();
-    EXPECT_TRUE (runUntil ([&] { return other->canRedo(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return other->canRedo(); }));
 }
 
 TEST_F (EqViewSessionTest, NewViewReopensTheRememberedTrack)
@@ -144,7 +132,7 @@ TEST_F (EqViewSessionTest, ClosingTheOtherTrackReturnsToTheOwnEq)
     ASSERT_TRUE (view.isRemote());
 
     other.reset();
-    EXPECT_TRUE (runUntil ([&] { return !view.isRemote(); }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return !view.isRemote(); }));
     EXPECT_EQ (changes, 2);
     EXPECT_EQ (own.getRememberedTarget(), -1);
 }
@@ -216,14 +204,14 @@ TEST_F (EqViewSessionTest, UndoAndRedoAvailabilityFollowTheViewedEq)
 
     view.setTarget (other->getLinkSlot());
     ASSERT_TRUE (view.isRemote());
-    ASSERT_TRUE (runUntil ([&] { return !view.canUndo() && !view.canRedo(); }))
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !view.canUndo() && !view.canRedo(); }))
         << "the other track's own history, not this one's";
 
     view.setParam ("out_gain", -6.0f);
     view.commitUndoStep();
-    ASSERT_TRUE (runUntil ([&] { return view.canUndo() && !view.canRedo(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return view.canUndo() && !view.canRedo(); }));
     view.undo();
-    ASSERT_TRUE (runUntil ([&] { return !view.canUndo() && view.canRedo(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !view.canUndo() && view.canRedo(); }));
 
     // Only the two defined bits count, whatever else another process leaves in the word.
     region.slot (other->getLinkSlot()).undoState = static_cast<std::int32_t> (0xfffffffc);

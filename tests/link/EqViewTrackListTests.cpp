@@ -1,6 +1,7 @@
 // The tracks the view offers as Make Room sources: every live track of the session but the one on
 // screen (the own track for the own EQ, the remote track for a remote EQ, which may make room for
 // the own one), under their published names, and a track that closes is no longer offered.
+#include "../MessageLoop.h"
 #include "../ScopedEnvironment.h"
 #include "TestRegion.h"
 #include "link/EqView.h"
@@ -23,10 +24,15 @@ std::vector<int> slotsOf (const std::vector<SlotInfo>& tracks)
     return slots;
 }
 
-void publishNames()
+/** Runs the processors' timers until every one has published its name. */
+void publishNames (TestRegion& region, const std::vector<const KeltoProcessor*>& processors)
 {
-    // The processors publish their names on their 20 ms timers.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (zarvo::test::runMessageLoopUntil ([&] {
+        for (const auto* processor : processors)
+            if (region.bus()->slotTrackName (processor->getLinkSlot()) != processor->getTrackName())
+                return false;
+        return true;
+    }));
 }
 } // namespace
 
@@ -38,7 +44,7 @@ TEST (EqViewTrackList, EveryLiveTrackButTheOneOnScreen)
     KeltoProcessor bass (region.bus());
     vocal->setTrackName ("Vocal");
     bass.setTrackName ("Bass");
-    publishNames();
+    publishNames (region, { vocal.get(), &bass });
 
     EqView view (own);
     const auto tracks = view.otherSessionTracks();

@@ -96,6 +96,13 @@ TEST (KilledInstance, SessionStaysUsableAndTheSlotIsTakenOverAfterItsHeartbeatAg
     ASSERT_FALSE (bus->readParameters (peerSlot, parameters)) << "the peer never stalled";
     ASSERT_TRUE (peer.kill());
     const auto killedAt = linkClockMicros();
+    // The peer's last heartbeat, which the takeover is measured from: noticing the stall and killing
+    // the peer may take a while on a busy machine.
+    std::int64_t lastBeat = -1;
+    for (const auto& info : bus->listLiveSlots (killedAt))
+        if (info.slot == peerSlot)
+            lastBeat = killedAt - info.heartbeatAgeMicros;
+    ASSERT_GE (lastBeat, 0) << "the peer's slot was stale before it was killed";
 
     // Every other slot taken, so that the dead one is the only one a newcomer can have.
     std::vector<std::unique_ptr<link::LinkMember>> others;
@@ -121,7 +128,7 @@ TEST (KilledInstance, SessionStaysUsableAndTheSlotIsTakenOverAfterItsHeartbeatAg
 
     ASSERT_NE (joinedAt, 0) << "the dead instance's slot was never taken over";
     EXPECT_EQ (newcomer.getSlot(), peerSlot);
-    EXPECT_GE (joinedAt - killedAt, kStaleMicros - 100000) << "taken over while its heartbeat was young";
+    EXPECT_GE (joinedAt - lastBeat, kStaleMicros) << "taken over while its heartbeat was young";
 
     // The newcomer's slot reads cleanly again: nothing of the dead writer's open sequences is left.
     newcomer.publishTrackName ("Newcomer", false);

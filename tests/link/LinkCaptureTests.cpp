@@ -247,6 +247,7 @@ TEST_F (SourceAndFollower, OfflineWaitForFollowers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        follower.heartbeat(); // each case waits up to 60 ms, far longer under a sanitizer
         follower.publishMakeRoomSource (c.followedSlot < 0 ? -1 : source.getSlot() + c.followedSlot, 0);
         follower.publishReadPosition (c.readPosition);
 

@@ -125,6 +125,9 @@ TEST (LinkSlots, ThirtyThirdInstanceRunsAloneUntilASlotGoesStale)
             ASSERT_TRUE (members.back()->open (region.bus()));
         }
 
+        // Opening 32 members can take a while under a sanitizer: all of them are alive now.
+        for (auto& member : members)
+            member->heartbeat();
         LinkMember extra;
         EXPECT_FALSE (extra.open (region.bus()));
         EXPECT_FALSE (extra.isActive());

@@ -311,9 +311,9 @@ TEST_F (RemoteEqTest, FallsBackWhenTheRemoteDies)
         openRemote();
         const int changes = targetChanges;
 
-        // Not yet: a heartbeat 2.4 s old still counts as alive.
+        // Not yet: a heartbeat 2 s old still counts as alive.
         region.slot (remote.getSlot()).heartbeat =
-            static_cast<std::uint64_t> (platform::linkClockMicros() - 2400000);
+            static_cast<std::uint64_t> (platform::linkClockMicros() - 2000000);
         view.timerCallback();
         ASSERT_TRUE (view.isRemote());
 
@@ -341,10 +341,10 @@ TEST_F (RemoteEqTest, MirrorsStatusAndShowsStaleMetersAtFloor)
     block.outputPeak[0] = block.outputPeak[1] = -6.0f;
     block.engineSampleRate = 96000.0f;
     block.hostSampleRate = 48000.0f;
-    remote.publishStatus (block);
     own.getLinkMember().publishTrackName (own.getTrackName(), false);
 
     openRemote();
+    remote.publishStatus (block); // just before the tick: a status over 0.4 s old reads as stale
     tick();
     EXPECT_TRUE (view.isSolo (2));
     EXPECT_FALSE (view.isSolo (3));

@@ -183,6 +183,8 @@ TEST (CurveOverlay, TagsWrapShowHideAndOpenTheirTrack)
     graph.mouseExit (zarvo::test::mouseEvent (graph, { -5.0f, -5.0f }));
     EXPECT_EQ (f.view().hoveredTrack, -1);
 
+    for (auto& other : others)
+        other->member.heartbeat(); // the view opens only a live track; the picture above may take a while
     zarvo::test::doubleClick (graph, onKeys);
     EXPECT_EQ (f.view().getTarget(), keys);
     EXPECT_TRUE (f.view().isRemote());

@@ -274,6 +274,7 @@ TEST (EditorKeys, EscapeOnAnotherTracksEqReturnsToTheOwnAndKeepsTheSelection)
     own.setSelectedBand (0);
 
     KeltoEditor editor (own);
+    other.getLinkMember().heartbeat(); // no message loop has run its timer yet
     editor.getView().setTarget (other.getLinkSlot());
     ASSERT_TRUE (editor.getView().isRemote());
 

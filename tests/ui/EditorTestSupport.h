@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../MessageLoop.h"
 #include "plugin/KeltoProcessor.h"
 #include "ui/KeltoEditor.h"
 
@@ -8,16 +9,6 @@
 
 namespace zarvo::test
 {
-/** Runs the message loop until the condition holds, for at most timeoutMs. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
-
-/** Runs the message loop for a while. Only for proving that something does not happen: waiting a
-    fixed time for something to happen fails on a busy machine. */
-void runMessageLoopFor (int milliseconds);
-
-/** Runs the message loop until every message posted so far has been delivered. */
-bool deliverPostedMessages();
-
 /** Clicks a button as the user would (JUCE's triggerClick, which a disabled button ignores) and
     runs the message loop until the click has been delivered. */
 void click (juce::Button& button);

@@ -324,6 +324,7 @@ TEST (FaderRemote, AnotherTrackShowsItsColourAndTheFaderTrimsThatTrack)
     KeltoProcessor own (region.bus()), other (region.bus());
     KeltoEditor editor (own);
     auto& fader = editor.getFader();
+    other.getLinkMember().heartbeat(); // no message loop has run its timer yet
     editor.getView().setTarget (other.getLinkSlot());
     ASSERT_TRUE (editor.getView().isRemote());
 

@@ -52,6 +52,7 @@ protected:
         the fixture's clock. */
     void makeDock (int width = 546, int height = 760, KeltoProcessor* processor = nullptr)
     {
+        stampHeartbeats (platform::linkClockMicros()); // a new dock first lists the session on the link clock
         dock.reset();
         view = std::make_unique<link::EqView> (processor != nullptr ? *processor : *own);
         dock = std::make_unique<LinkDock> (*view);
@@ -92,10 +93,17 @@ protected:
     void tick (std::int64_t step = 50000)
     {
         now += step;
+        stampHeartbeats (now);
+        dock->timerCallback();
+    }
+
+    /** Every instance's heartbeat, as its timer would stamp it. No message loop runs in these tests,
+        so the processors' own timers do not, and making them can take seconds on a busy machine. */
+    void stampHeartbeats (std::int64_t time)
+    {
         for (int slot = 0; slot < link::kSlotCount; ++slot)
             if (region.slot (slot).owner != 0)
-                region.slot (slot).heartbeat = (std::uint64_t) now;
-        dock->timerCallback();
+                region.slot (slot).heartbeat = (std::uint64_t) time;
     }
 
     /** The view judges who is alive on the link clock, not the fixture's: stamps every heartbeat
@@ -205,7 +213,10 @@ TEST_F (LinkDockTest, ThirtyThreeInstancesFillTheSessionAndTheLastRunsAlone)
 {
     std::vector<std::unique_ptr<KeltoProcessor>> more;
     for (int i = 1; i < 33; ++i)
+    {
         more.push_back (std::make_unique<KeltoProcessor> (region.bus()));
+        stampHeartbeats (platform::linkClockMicros()); // so that the 33rd finds no stale slot to take
+    }
 
     auto& fifth = *more[3];
     ASSERT_EQ (fifth.getLinkSlot(), 4);
