@@ -91,7 +91,7 @@ TEST (HeaderBarLayout, EveryButtonSitsWhereTheRowsPutIt)
         SCOPED_TRACE (c.name);
         auto& processor = c.linked ? linked : *unlinked;
         processor.setTrackName (c.trackName);
-        link::EqView view (processor);
+        view::EqView view (processor);
         HeaderBar header (view);
         header.setSize (c.width, 46);
 
@@ -114,7 +114,7 @@ TEST (HeaderBarLayout, EveryButtonSitsWhereTheRowsPutIt)
 TEST (HeaderBarLayout, ATinyHeaderLeavesNoButtonOutsideIt)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
 
     for (const int width : { 600, 200, 0 })
@@ -133,7 +133,7 @@ TEST (HeaderBarLayout, ARenamedTrackResizesItsButton)
 {
     zarvo::test::TestRegion region;
     KeltoProcessor processor (region.bus());
-    link::EqView view (processor);
+    view::EqView view (processor);
     HeaderBar header (view);
     header.setSize (1268, 46);
 
@@ -174,7 +174,7 @@ protected:
 
     zarvo::test::TemporaryHome home;
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view { *processor };
+    view::EqView view { *processor };
     HeaderBar header { view };
     int stateChanges = 0;
 };
@@ -370,7 +370,7 @@ TEST (HeaderAB, PressingABTwiceReturnsToTheFirstStateAndTheButtonFollows)
 TEST (HeaderAB, CopyFillsTheOtherSlotAndChangesNothingElse)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     int stateChanges = 0;
     header.onStateChanged = [&stateChanges] { ++stateChanges; };
@@ -505,7 +505,7 @@ TEST (HeaderSwitches, MakeRoomOpensItsPageOnlyWhenClicked)
 TEST (HeaderSwitches, DeltaAndBypassFollowTheirParameters)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
 
     for (const char* id : { "delta", "bypass" })
@@ -523,7 +523,7 @@ TEST (HeaderSwitches, DeltaAndBypassFollowTheirParameters)
 TEST (HeaderSettings, TheMenuTicksTheCurrentChoicesAndEndsWithTheBuild)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     setPlainValue (*processor, "an_speed", 1.0f);
     setPlainValue (*processor, "an_res", 3.0f);
@@ -586,7 +586,7 @@ TEST (HeaderSettings, TheMenuTicksTheCurrentChoicesAndEndsWithTheBuild)
 TEST (HeaderSettings, EachChoiceWritesItsParameter)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
 
     struct Case
@@ -616,7 +616,7 @@ TEST (HeaderTrackName, RenamingSetsTheUserNameAndEmptyFollowsTheDaw)
 {
     zarvo::test::TestRegion region;
     KeltoProcessor processor (region.bus());
-    link::EqView view (processor);
+    view::EqView view (processor);
     HeaderBar header (view);
     auto& track = header.getButton (Control::track);
     ASSERT_TRUE (track.isVisible());
@@ -642,7 +642,7 @@ TEST (HeaderTrackName, RenamingSetsTheUserNameAndEmptyFollowsTheDaw)
 TEST (HeaderTrackName, AnUnlinkedInstanceHasNoTrackButton)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     EXPECT_FALSE (header.getButton (Control::track).isVisible());
 }
