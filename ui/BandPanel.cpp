@@ -1,5 +1,6 @@
 #include "BandPanel.h"
 
+#include "CardRow.h"
 #include "plugin/ParameterLayout.h"
 #include "widgets/FontSet.h"
 #include "widgets/Palette.h"
@@ -65,55 +66,6 @@ juce::Colour lighter (juce::Colour colour)
 {
     return colour.brighter (kLightening);
 }
-
-/** Lays pieces out left to right: each takes what is left up to its size, and a piece that gets
-    less keeps its size, centred on what it got. */
-class Row
-{
-public:
-    Row (int startX, int width) : x (startX), left (juce::jmax (0, width)) {}
-
-    /** The x of a piece of the given width, after which the row moves on past it. */
-    int place (int wanted)
-    {
-        const auto got = juce::jmin (left, wanted);
-        const auto at = x + (got - wanted) / 2; // toward zero, as C++ divides
-        x += got;
-        left -= got;
-        return at;
-    }
-
-    void skip (int gap)
-    {
-        place (gap);
-    }
-
-    int position() const noexcept { return x; }
-    int remaining() const noexcept { return left; }
-
-private:
-    int x, left;
-};
-
-/** Dial A and dial B side by side, 2 px apart, both at the same height and y. */
-void placeDialPair (Row& row, RingDial& first, RingDial& second, int width, int height, int y)
-{
-    first.setBounds (row.place (width), y, width, height);
-    row.skip (2);
-    second.setBounds (row.place (width), y, width, height);
-}
-
-/** The card's inner area: its left edge and top after the padding, and the free width and height. */
-struct Inside
-{
-    explicit Inside (juce::Rectangle<int> card)
-        : x0 (card.getX() + 26), y0 (card.getY() + 10), a (juce::jmax (0, card.getWidth() - 52)),
-          c (juce::jmax (0, card.getHeight() - 20))
-    {
-    }
-
-    int x0, y0, a, c;
-};
 
 juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttachment>& slot,
                                            juce::RangedAudioParameter* parameter, std::function<void (float)> onValue)
@@ -609,8 +561,8 @@ void BandPanel::layOut()
 
 void BandPanel::layOutMakeRoomPage (juce::Rectangle<int> card)
 {
-    const auto [x0, y0, a, c] = Inside (card);
-    Row row (x0, a);
+    const auto [x0, y0, a, c] = CardRow::Inside (card);
+    CardRow row (x0, a);
 
     const auto mainWidth = juce::jmin (a, c + 74);
     mainDial.legendWidth = 66.0f;
@@ -622,7 +574,7 @@ void BandPanel::layOutMakeRoomPage (juce::Rectangle<int> card)
     row.skip (14);
 
     const auto size = juce::jmin (c, 132);
-    placeDialPair (row, dialA, dialB, size + 62, size, y0 + (c - size) / 2);
+    row.placeDialPair (dialA, dialB, size + 62, size, y0 + (c - size) / 2);
     row.skip (10);
 
     const auto column = row.place (190);
@@ -632,8 +584,8 @@ void BandPanel::layOutMakeRoomPage (juce::Rectangle<int> card)
 
 void BandPanel::layOutBandPage (juce::Rectangle<int> card)
 {
-    const auto [x0, y0, a, c] = Inside (card);
-    Row row (x0, a);
+    const auto [x0, y0, a, c] = CardRow::Inside (card);
+    CardRow row (x0, a);
 
     const auto mainSize = juce::jmin (a, c);
     mainDial.legendWidth = 0.0f;
@@ -674,14 +626,14 @@ void BandPanel::layOutBandPage (juce::Rectangle<int> card)
 void BandPanel::layOutDynamicsSection (int x, int width, juce::Rectangle<int> card, int c2)
 {
     const auto cy = card.getY(), ch = card.getHeight();
-    Row row (x, width);
+    CardRow row (x, width);
 
     row.skip (16);
     scope.setBounds (row.place (136), cy + (ch - 100) / 2, 136, 100);
     row.skip (8);
 
     const auto size = juce::jmin (c2, 124);
-    placeDialPair (row, dialA, dialB, size + 58, size, cy + (ch - size) / 2);
+    row.placeDialPair (dialA, dialB, size + 58, size, cy + (ch - size) / 2);
     row.skip (6);
 
     const auto column = row.place (100);
