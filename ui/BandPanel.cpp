@@ -12,7 +12,6 @@ namespace kelto::ui
 namespace
 {
 constexpr int kTimerMs = 33;
-constexpr int kTicksPerSourceRefresh = 10;
 
 // The card: its width per page, and how much of the panel it leaves free.
 constexpr float kCardSideMargin = 12.0f;
@@ -32,19 +31,8 @@ constexpr float kUnfoldSnap = 0.005f;
 constexpr float kSectionShown = 0.02f;
 constexpr float kSectionFadeStart = 0.3f;
 
-constexpr float kLightening = 0.55f;
-constexpr float kCutShownDb = -0.5f;
-
 const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
-const juce::String notInSession = "  " + middleDot + "  NOT IN SESSION";
 const juce::String hintSeparator = "    " + middleDot + "    ";
-const juce::String inSync = "IN SYNC";
-
-enum SourceItem
-{
-    sidechainItem = 1,
-    firstTrackItem = 100
-};
 
 void notify (const std::function<void()>& callback)
 {
@@ -60,11 +48,6 @@ bool hasGain (int type)
 bool isCut (int type)
 {
     return type == 3 || type == 4;
-}
-
-juce::Colour lighter (juce::Colour colour)
-{
-    return colour.brighter (kLightening);
 }
 
 juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttachment>& slot,
@@ -83,7 +66,7 @@ BandPanel::BandPanel (link::EqView& eqView)
       placementTabs ({ "ST", "L", "R", "M", "S" }),
       dynamicsButton (IconButton::Icon::envelope,
                       "Dynamics: unfold the envelope and let this band move with the signal (D)", true),
-      activeButton ("ACTIVE", true),
+      makeRoom (eqView, mainDial, scope, dialA, dialB),
       thresholdTabs ({ "AUTO", "MANUAL" }),
       detectorTabs ({ "INT", "EXT" }),
       onButton (IconButton::Icon::power, "Band on / off", true),
@@ -100,13 +83,6 @@ BandPanel::BandPanel (link::EqView& eqView)
         dial->legendWidth = 64.0f;
     }
 
-    activeButton.accentColour = Palette::violet;
-    activeButton.setTooltip ("Make Room on / off");
-    sourceChooser.setTooltip ("Who to make room for: a track in the session (no routing needed), or whatever is "
-                              "on the sidechain input");
-    sourceChooser.setColour (juce::ComboBox::textColourId, Palette::text);
-    sourceChooser.setColour (juce::ComboBox::arrowColourId, Palette::textDim);
-    sourceChooser.setJustificationType (juce::Justification::centredLeft);
     thresholdTabs.fontSize = 8.5f;
     detectorTabs.fontSize = 8.5f;
 
@@ -121,15 +97,14 @@ BandPanel::~BandPanel()
     stopTimer();
     for (auto& attachment : bandAttachments)
         attachment.reset();
-    makeRoomAttachment.reset();
 }
 
 void BandPanel::addWidgets()
 {
-    for (juce::Component* widget :
-         std::initializer_list<juce::Component*> { &shapePicker, &placementTabs, &mainDial, &dynamicsButton, &scope,
-                                                   &dialA, &dialB, &activeButton, &sourceChooser, &thresholdTabs,
-                                                   &detectorTabs, &onButton, &soloButton, &removeButton })
+    for (juce::Component* widget : std::initializer_list<juce::Component*> {
+             &shapePicker, &placementTabs, &mainDial, &dynamicsButton, &scope, &dialA, &dialB,
+             &makeRoom.getActiveButton(), &makeRoom.getSourceChooser(), &thresholdTabs, &detectorTabs, &onButton,
+             &soloButton, &removeButton })
         addChildComponent (widget);
 }
 
@@ -202,30 +177,13 @@ void BandPanel::connectWidgets()
     for (auto* dial : { &mainDial, &dialA, &dialB })
         connectDial (*dial);
 
-    sourceChooser.onChange = [this] {
-        if (updating)
-            return;
-        const auto id = sourceChooser.getSelectedId();
-        if (id == 0)
-            return;
-        view.setMakeRoomSource (id == sidechainItem ? -1 : id - firstTrackItem);
-        sourceListKey.clear();
-        notify (onEditEnd);
-    };
+    makeRoom.onEditEnd = [this] { notify (onEditEnd); };
 }
 
 void BandPanel::connectDial (RingDial& dial)
 {
     dial.onEdit = [this] { notify (onEditEnd); };
     dial.onValueChange = [this] { notify (onCurveChanged); };
-}
-
-void BandPanel::rebindMakeRoomButton()
-{
-    makeRoomAttachment.reset();
-
-    if (auto* makeRoomOn = parameter ("mr_on"))
-        makeRoomAttachment = std::make_unique<juce::ButtonParameterAttachment> (*makeRoomOn, activeButton);
 }
 
 //==============================================================================
@@ -283,27 +241,14 @@ void BandPanel::showMakeRoomPage()
              &detectorTabs })
         widget->setVisible (false);
 
-    bindMakeRoomRings();
-    scope.accentColour = Palette::violet;
-    scope.reset();
-
-    for (juce::Component* widget :
-         std::initializer_list<juce::Component*> { &mainDial, &scope, &dialA, &dialB, &activeButton, &sourceChooser })
-    {
-        widget->setAlpha (1.0f);
-        widget->setVisible (true);
-    }
-
-    sourceListKey.clear();
-    updateSourceChooser();
+    makeRoom.show();
     unfold = unfoldTarget = 1.0f;
     layOut();
 }
 
 void BandPanel::showBandPage (int page)
 {
-    activeButton.setVisible (false);
-    sourceChooser.setVisible (false);
+    makeRoom.hide();
 
     if (! view.isBandUsed (page))
         page = -1;
@@ -395,9 +340,9 @@ void BandPanel::rebindAll()
 
     const bool manualThreshold = view.getParam (bandParameterId (band, "dynauto")) <= 0.5f;
     dialA.setRings ({ { "Range", bandParameter ("dynrange"), true, 0, c, true },
-                      { "Thresh", bandParameter ("dynthr"), false, 0, lighter (c), manualThreshold } });
+                      { "Thresh", bandParameter ("dynthr"), false, 0, Palette::lighter (c), manualThreshold } });
     dialB.setRings ({ { "Attack", bandParameter ("dynatk"), false, 0, c, true },
-                      { "Release", bandParameter ("dynrel"), false, 0, lighter (c), true } });
+                      { "Release", bandParameter ("dynrel"), false, 0, Palette::lighter (c), true } });
     dialA.accentColour = c;
     dialB.accentColour = c;
 
@@ -458,7 +403,7 @@ void BandPanel::bindMainRings()
     const auto type = bandType();
     const auto white = Palette::white.withAlpha ((juce::uint8) 0xd9);
     std::vector<RingDial::RingSpec> rings { { "Freq", bandParameter ("freq"), false, 0, c, true },
-                                            { "Q", bandParameter ("q"), false, 0, lighter (c), true } };
+                                            { "Q", bandParameter ("q"), false, 0, Palette::lighter (c), true } };
 
     if (isCut (type))
         rings.push_back ({ "Slope", bandParameter ("slope"), false, 8, white, true });
@@ -469,25 +414,6 @@ void BandPanel::bindMainRings()
     mainDial.accentColour = c;
     mainDial.repaint();
     shownType = type;
-}
-
-void BandPanel::bindMakeRoomRings()
-{
-    const auto violet = Palette::violet;
-    const auto violetLight = lighter (violet);
-
-    mainDial.setRings ({ { "Room", parameter ("mr_depth"), false, 0, violet, true },
-                         { "Sense", parameter ("mr_sense"), true, 0, violetLight, true } });
-    dialA.setRings ({ { "Low", parameter ("mr_lo"), false, 0, violet, true },
-                      { "High", parameter ("mr_hi"), false, 0, violetLight, true } });
-    dialB.setRings ({ { "Attack", parameter ("mr_attack"), false, 0, violet, true },
-                      { "Release", parameter ("mr_release"), false, 0, violetLight, true } });
-
-    for (auto* dial : { &mainDial, &dialA, &dialB })
-    {
-        dial->accentColour = violet;
-        dial->repaint();
-    }
 }
 
 void BandPanel::refreshDependents()
@@ -554,32 +480,9 @@ void BandPanel::layOut()
     const auto card = cardBounds().toNearestInt();
 
     if (makeRoomPage)
-        layOutMakeRoomPage (card);
+        makeRoom.layOut (card);
     else
         layOutBandPage (card);
-}
-
-void BandPanel::layOutMakeRoomPage (juce::Rectangle<int> card)
-{
-    const auto [x0, y0, a, c] = CardRow::Inside (card);
-    CardRow row (x0, a);
-
-    const auto mainWidth = juce::jmin (a, c + 74);
-    mainDial.legendWidth = 66.0f;
-    mainDial.setBounds (x0, y0, mainWidth, c);
-    row.skip (mainWidth);
-    row.skip (16);
-
-    scope.setBounds (row.place (150), y0 + (c - 110) / 2, 150, 110);
-    row.skip (14);
-
-    const auto size = juce::jmin (c, 132);
-    row.placeDialPair (dialA, dialB, size + 62, size, y0 + (c - size) / 2);
-    row.skip (10);
-
-    const auto column = row.place (190);
-    activeButton.setBounds (column, y0 + (c - 76) / 2, 80, 26);
-    sourceChooser.setBounds (column, activeButton.getY() + 50, 190, 26);
 }
 
 void BandPanel::layOutBandPage (juce::Rectangle<int> card)
@@ -644,29 +547,10 @@ void BandPanel::layOutDynamicsSection (int x, int width, juce::Rectangle<int> ca
 //==============================================================================
 void BandPanel::timerCallback()
 {
-    if (makeRoomPage)
-        tickMakeRoomPage();
-    else
+    if (! makeRoomPage)
         tickBandPage();
-}
-
-void BandPanel::tickMakeRoomPage()
-{
-    const auto cut = view.makeRoomCutDb();
-    scope.push (cut, cut < kCutShownDb ? 6.0f : -6.0f, -view.getParam ("mr_depth"));
-
-    if (++tickCounter < kTicksPerSourceRefresh)
-        return;
-
-    tickCounter = 0;
-    updateSourceChooser();
-
-    const auto text = currentSyncStatusText();
-    if (text != statusText)
-    {
-        statusText = text;
+    else if (makeRoom.tick())
         repaint();
-    }
 }
 
 void BandPanel::tickBandPage()
@@ -715,64 +599,6 @@ bool BandPanel::animateUnfold()
 }
 
 //==============================================================================
-void BandPanel::updateSourceChooser()
-{
-    const auto tracks = view.otherSessionTracks();
-    const auto sourceSlot = view.makeRoomSourceSlot();
-    const auto sourceName = view.makeRoomSource();
-
-    auto key = juce::String (sourceSlot) + "|" + sourceName + "|";
-    for (const auto& track : tracks)
-        key << track.slot << ":" << track.name << ";";
-
-    // Refilling closes nothing but would lose the highlighted item of an open list: only on change.
-    if (key == sourceListKey)
-        return;
-
-    sourceListKey = key;
-    const juce::ScopedValueSetter<bool> quiet (updating, true);
-    sourceChooser.clear (juce::dontSendNotification);
-    sourceChooser.addItem ("SIDECHAIN INPUT", sidechainItem);
-
-    if (! tracks.empty())
-        sourceChooser.addSeparator();
-
-    for (const auto& track : tracks)
-        if (const auto name = track.name.toUpperCase(); name.isNotEmpty())
-            sourceChooser.addItem (name, track.slot + firstTrackItem);
-
-    if (sourceSlot < 0 && sourceName.isNotEmpty())
-        sourceChooser.setText (sourceName.toUpperCase() + notInSession, juce::dontSendNotification);
-    else
-        sourceChooser.setSelectedId (sourceSlot < 0 ? sidechainItem : sourceSlot + firstTrackItem,
-                                     juce::dontSendNotification);
-}
-
-juce::String BandPanel::syncStatusText (bool makeRoomOn, const juce::String& sourceName, int sourceSlot,
-                                        int alignmentStatus, float slackMs)
-{
-    if (! makeRoomOn || sourceName.isEmpty())
-        return {};
-
-    switch (alignmentStatus)
-    {
-        case 1:
-        case 2:
-            return inSync;
-        case 3:
-            return slackMs < 3.0f ? inSync : "LATE " + juce::String (juce::roundToInt (slackMs)) + " MS";
-        default:
-            return sourceSlot >= 0 ? "WAITING" : "";
-    }
-}
-
-juce::String BandPanel::currentSyncStatusText() const
-{
-    return syncStatusText (view.getParam ("mr_on") > 0.5f, view.makeRoomSource(), view.makeRoomSourceSlot(),
-                           view.sourceSyncStatus(), view.sourceSlackMs());
-}
-
-//==============================================================================
 void BandPanel::paint (juce::Graphics& g)
 {
     const auto pageColour = bandColour();
@@ -798,7 +624,7 @@ void BandPanel::paint (juce::Graphics& g)
     g.strokePath (shape, juce::PathStrokeType (1.0f));
 
     if (makeRoomPage)
-        paintMakeRoomTexts (g, card);
+        makeRoom.paintTexts (g, card);
     else if (band < 0)
         paintHints (g, card);
     else
@@ -857,7 +683,7 @@ void BandPanel::paintBandInfo (juce::Graphics& g) const
     const auto type = bandType();
     const auto gainAlpha = hasGain (type) || isCut (type) ? 0.85f : 0.3f;
     const Entry entries[] = { { "FREQ", "freq", c },
-                              { "Q", "q", lighter (c) },
+                              { "Q", "q", Palette::lighter (c) },
                               isCut (type) ? Entry { "SLOPE", "slope", Palette::white.withAlpha (gainAlpha) }
                                            : Entry { "GAIN", "gain", Palette::white.withAlpha (gainAlpha) } };
 
@@ -889,30 +715,5 @@ void BandPanel::paintDynamicsTitle (juce::Graphics& g, juce::Rectangle<int> card
     g.setColour (bandColour().withAlpha (0.8f * unfold));
     g.setFont (labelFont (7.5f));
     g.drawText ("DYNAMICS", scope.getX(), scope.getY() - 14, 80, 12, juce::Justification::centredLeft, false);
-}
-
-void BandPanel::paintMakeRoomTexts (juce::Graphics& g, juce::Rectangle<int> card) const
-{
-    g.setColour (Palette::violet.brighter (0.3f));
-    g.setFont (labelFont (9.0f));
-    g.drawText ("MAKE ROOM", card.getX() + 60, card.getY() + 12, 200, 14, juce::Justification::centredLeft, false);
-
-    g.setColour (Palette::textFaint);
-    g.setFont (makeFont (fonts().regular, 11.25f));
-    g.drawText ("Cuts this track exactly where and when it masks the chosen one, in step with it, by up to ROOM. "
-                "No vocal, no cut.",
-                card.getX() + 60, card.getBottom() - 30, 700, 16, juce::Justification::centredLeft, false);
-
-    g.setFont (labelFont (7.5f));
-    g.drawText ("DUCKING", scope.getX(), scope.getY() - 14, 80, 12, juce::Justification::centredLeft, false);
-    g.drawText ("MAKE ROOM FOR", sourceChooser.getX(), sourceChooser.getY() - 14, 120, 12,
-                juce::Justification::centredLeft, false);
-
-    if (statusText.isEmpty())
-        return;
-
-    g.setColour (statusText == inSync ? Palette::green.withAlpha (0.85f) : Palette::accentSoft);
-    g.drawText (statusText, sourceChooser.getRight() - 90, sourceChooser.getY() - 14, 90, 12,
-                juce::Justification::centredRight, false);
 }
 } // namespace kelto::ui
