@@ -13,26 +13,12 @@ namespace
 {
 constexpr int kTimerMs = 33;
 
-// The card: its width per page, and how much of the panel it leaves free.
-constexpr float kCardSideMargin = 12.0f;
-constexpr float kCardBottomMargin = 8.0f;
-constexpr float kMakeRoomCardWidth = 1090.0f;
-constexpr float kEmptyCardWidth = 700.0f;
-constexpr float kFoldedCardWidth = 500.0f;
-constexpr float kUnfoldedExtraWidth = 610.0f;
-constexpr float kCardCorner = 44.0f;
-constexpr float kPillInset = 30.0f; // above and below the no-band pill
-constexpr float kPillCorner = 30.0f;
-
 // Unfolding the dynamics section.
 constexpr float kUnfoldRate = 0.28f;
 constexpr float kUnfoldSettled = 0.001f;
 constexpr float kUnfoldSnap = 0.005f;
 constexpr float kSectionShown = 0.02f;
 constexpr float kSectionFadeStart = 0.3f;
-
-const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
-const juce::String hintSeparator = "    " + middleDot + "    ";
 
 void notify (const std::function<void()>& callback)
 {
@@ -437,32 +423,21 @@ void BandPanel::refreshDependents()
 }
 
 //==============================================================================
+PanelCard BandPanel::currentCard() const noexcept
+{
+    using Page = PanelCard::Page;
+    const auto page = makeRoomPage ? Page::makeRoom : (band < 0 ? Page::noBand : Page::band);
+    return { getWidth(), getHeight(), page, unfold };
+}
+
 juce::Rectangle<float> BandPanel::cardBounds() const noexcept
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    auto wanted = kFoldedCardWidth + kUnfoldedExtraWidth * unfold;
-
-    if (makeRoomPage)
-        wanted = kMakeRoomCardWidth;
-    else if (band < 0)
-        wanted = kEmptyCardWidth;
-
-    const auto width = juce::jmax (0.0f, juce::jmin (w - kCardSideMargin, wanted));
-    return { (w - width) / 2.0f, 0.0f, width, juce::jmax (0.0f, h - kCardBottomMargin) };
+    return currentCard().getBounds();
 }
 
 juce::Path BandPanel::cardShape() const
 {
-    const auto card = cardBounds();
-    juce::Path shape;
-
-    if (! makeRoomPage && band < 0)
-        shape.addRoundedRectangle (card.getX(), card.getY() + kPillInset, card.getWidth(),
-                                   juce::jmax (card.getHeight() - 2.0f * kPillInset, 0.0f), kPillCorner);
-    else
-        shape.addRoundedRectangle (card, kCardCorner);
-
-    return shape;
+    return currentCard().getShape();
 }
 
 bool BandPanel::hitTest (int x, int y)
@@ -601,64 +576,20 @@ bool BandPanel::animateUnfold()
 //==============================================================================
 void BandPanel::paint (juce::Graphics& g)
 {
-    const auto pageColour = bandColour();
-    const auto card = cardBounds().toNearestInt();
-    const auto shape = cardShape();
-
-    const auto centre = glowCentre();
-
-    // The whole panel, the graph around the card included, takes a faint tint of the page.
-    g.setGradientFill (juce::ColourGradient (pageColour.withAlpha ((juce::uint8) 0x17), centre,
-                                             pageColour.withAlpha ((juce::uint8) 0), centre.translated (420.0f, 0.0f),
-                                             true));
-    g.fillAll();
-    g.setColour (juce::Colour (0xf0101014));
-    g.fillPath (shape);
-
-    g.setGradientFill (juce::ColourGradient (pageColour.withAlpha ((juce::uint8) 0x21), centre,
-                                             pageColour.withAlpha ((juce::uint8) 0), centre.translated (240.0f, 0.0f),
-                                             true));
-    g.fillPath (shape);
-
-    g.setColour (Palette::hairline.withAlpha (Palette::alphaByte (Palette::hairline.getFloatAlpha() * 1.6f)));
-    g.strokePath (shape, juce::PathStrokeType (1.0f));
+    const auto shownCard = currentCard();
+    const auto card = shownCard.getBounds().toNearestInt();
+    shownCard.paint (g, bandColour(), mainDial.getBounds().getCentre().toFloat());
 
     if (makeRoomPage)
         makeRoom.paintTexts (g, card);
     else if (band < 0)
-        paintHints (g, card);
+        shownCard.paintHints (g);
     else
     {
         paintBandInfo (g);
         if (unfold > kSectionFadeStart)
             paintDynamicsTitle (g, card);
     }
-}
-
-juce::Point<float> BandPanel::glowCentre() const
-{
-    if (band >= 0 || makeRoomPage)
-        return mainDial.getBounds().getCentre().toFloat();
-
-    // Where the main dial would be: a square of the card's height at its left.
-    const auto card = cardBounds();
-    return card.getPosition() + juce::Point<float> (card.getHeight() / 2.0f, card.getHeight() / 2.0f);
-}
-
-void BandPanel::paintHints (juce::Graphics& g, juce::Rectangle<int> card) const
-{
-    const auto middle = card.getY() + 10 + (card.getHeight() - 20) / 2;
-    const juce::StringArray first { "DOUBLE-CLICK THE GRAPH TO ADD A BAND", "DRAG A NODE TO SHAPE IT",
-                                    "CTRL-DRAG OR SCROLL FOR Q" };
-    const juce::StringArray second { "HOLD SHIFT FOR FINE", "RIGHT-CLICK FOR OPTIONS",
-                                     "PEAK HUNT: GRAB A SPECTRUM PEAK" };
-
-    g.setFont (labelFont (9.5f));
-    g.setColour (Palette::textFaint);
-    g.drawText (first.joinIntoString (hintSeparator), card.getX() + 30, middle - 16, card.getWidth() - 60, 16,
-                juce::Justification::centred, false);
-    g.drawText (second.joinIntoString (hintSeparator), card.getX() + 30, middle + 2, card.getWidth() - 60, 16,
-                juce::Justification::centred, false);
 }
 
 void BandPanel::paintBandInfo (juce::Graphics& g) const

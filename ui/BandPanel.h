@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MakeRoomPage.h"
+#include "PanelCard.h"
 #include "link/EqView.h"
 #include "widgets/DynamicsScope.h"
 #include "widgets/IconButton.h"
@@ -126,8 +127,7 @@ private:
     void tickBandPage();
     bool animateUnfold();
 
-    juce::Point<float> glowCentre() const;
-    void paintHints (juce::Graphics&, juce::Rectangle<int> card) const;
+    PanelCard currentCard() const noexcept;
     void paintBandInfo (juce::Graphics&) const;
     void paintDynamicsTitle (juce::Graphics&, juce::Rectangle<int> card) const;
 
