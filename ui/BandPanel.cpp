@@ -1,5 +1,7 @@
 #include "BandPanel.h"
 
+#include "BandReadout.h"
+#include "BandShape.h"
 #include "CardRow.h"
 #include "plugin/ParameterLayout.h"
 #include "widgets/FontSet.h"
@@ -24,16 +26,6 @@ void notify (const std::function<void()>& callback)
 {
     if (callback)
         callback();
-}
-
-bool hasGain (int type)
-{
-    return type == 0 || type == 1 || type == 2 || type == 7; // Bell, the shelves and Tilt
-}
-
-bool isCut (int type)
-{
-    return type == 3 || type == 4;
 }
 
 juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttachment>& slot,
@@ -391,10 +383,10 @@ void BandPanel::bindMainRings()
     std::vector<RingDial::RingSpec> rings { { "Freq", bandParameter ("freq"), false, 0, c, true },
                                             { "Q", bandParameter ("q"), false, 0, Palette::lighter (c), true } };
 
-    if (isCut (type))
+    if (BandShape::isCut (type))
         rings.push_back ({ "Slope", bandParameter ("slope"), false, 8, white, true });
     else
-        rings.push_back ({ "Gain", bandParameter ("gain"), true, 0, white, hasGain (type) });
+        rings.push_back ({ "Gain", bandParameter ("gain"), true, 0, white, BandShape::hasGain (type) });
 
     mainDial.setRings (std::move (rings));
     mainDial.accentColour = c;
@@ -407,7 +399,7 @@ void BandPanel::refreshDependents()
     // The Make Room page has none of the band's switches, and its dial A holds Low and High.
     if (! makeRoomPage)
     {
-        const bool dynamicsPossible = band >= 0 && hasGain (bandType());
+        const bool dynamicsPossible = band >= 0 && BandShape::hasGain (bandType());
         dynamicsButton.setEnabled (dynamicsPossible);
         unfoldTarget = dynamicsPossible && dynamicsButton.getToggleState() ? 1.0f : 0.0f;
 
@@ -586,54 +578,10 @@ void BandPanel::paint (juce::Graphics& g)
         shownCard.paintHints (g);
     else
     {
-        paintBandInfo (g);
+        BandReadout::paint (g, infoBounds, band, bandType(), bandColour(),
+                            [this] (const char* suffix) { return bandParameter (suffix); });
         if (unfold > kSectionFadeStart)
             paintDynamicsTitle (g, card);
-    }
-}
-
-void BandPanel::paintBandInfo (juce::Graphics& g) const
-{
-    const auto c = bandColour();
-    const auto ix = (float) infoBounds.getX(), iy = (float) infoBounds.getY(), iw = (float) infoBounds.getWidth();
-
-    g.setColour (c);
-    g.fillEllipse (ix + (juce::jmin (iw, 10.0f) - 7.0f) / 2.0f, iy + 1.5f, 7.0f, 7.0f);
-    g.setColour (Palette::textDim);
-    g.setFont (labelFont (8.5f));
-    g.drawText ("BAND " + juce::String (band + 1), juce::Rectangle<float> (ix + 15.0f, iy - 2.0f, iw - 15.0f, 14.0f),
-                juce::Justification::centredLeft, false);
-
-    struct Entry
-    {
-        const char* label;
-        const char* suffix;
-        juce::Colour colour;
-    };
-
-    const auto type = bandType();
-    const auto gainAlpha = hasGain (type) || isCut (type) ? 0.85f : 0.3f;
-    const Entry entries[] = { { "FREQ", "freq", c },
-                              { "Q", "q", Palette::lighter (c) },
-                              isCut (type) ? Entry { "SLOPE", "slope", Palette::white.withAlpha (gainAlpha) }
-                                           : Entry { "GAIN", "gain", Palette::white.withAlpha (gainAlpha) } };
-
-    auto y = iy + 18.0f;
-    for (const auto& entry : entries)
-    {
-        const auto* param = bandParameter (entry.suffix);
-        g.setColour (entry.colour);
-        g.fillEllipse (ix, y + 4.0f, 5.0f, 5.0f);
-        g.setColour (Palette::textDim);
-        g.setFont (labelFont (7.0f));
-        g.drawText (entry.label, juce::Rectangle<float> (ix + 9.0f, y, 80.0f, 11.0f), juce::Justification::centredLeft,
-                    false);
-        g.setColour (Palette::text);
-        g.setFont (makeFont (fonts().semiBold, 11.875f));
-        g.drawText (param != nullptr ? param->getText (param->getValue(), 24) : juce::String(),
-                    juce::Rectangle<float> (ix + 9.0f, y + 11.0f, 80.0f, 14.0f), juce::Justification::centredLeft,
-                    false);
-        y += 27.0f;
     }
 }
 

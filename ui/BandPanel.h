@@ -128,7 +128,6 @@ private:
     bool animateUnfold();
 
     PanelCard currentCard() const noexcept;
-    void paintBandInfo (juce::Graphics&) const;
     void paintDynamicsTitle (juce::Graphics&, juce::Rectangle<int> card) const;
 
     juce::RangedAudioParameter* parameter (const juce::String& id) const;
