@@ -148,7 +148,7 @@ private:
     DynamicsScope scope;
     RingDial dialA, dialB;
     bool makeRoomPage = false;
-    MakeRoomPage makeRoom;
+    MakeRoomPage makeRoom; // after the dials and the scope it shares
     TabStrip thresholdTabs;
     TabStrip detectorTabs;
     IconButton onButton;
