@@ -1,6 +1,8 @@
 #include "CurveDisplay.h"
 
+#include "CurveLayer.h"
 #include "GraphBackground.h"
+#include "GraphDrawing.h"
 #include "ReadoutText.h"
 #include "dsp/SpectrumAnalyzer.h"
 #include "platform/LinkClock.h"
@@ -13,6 +15,8 @@
 
 namespace kelto::ui
 {
+using namespace graphDrawing;
+
 namespace
 {
 constexpr int kMakeRoomPage = -2;
@@ -49,38 +53,9 @@ constexpr double kLowCutBelowHz = 50.0, kHighCutAboveHz = 12000.0;
 constexpr double kWheelGainStep = 3.0, kWheelQExponent = 1.5, kWheelFine = 0.25;
 constexpr int kBell = 0, kLowCut = 3, kHighCut = 4;
 
-// Make Room's cut profile: 64 points from 30 Hz to 20 kHz.
-constexpr double kCutLowestHz = 30.0, kCutSpan = 2000.0 / 3.0;
-constexpr float kCutVisibleDb = -0.05f;
-
 const char* const kSoloModeTip = "Solo mode: while on, press and hold any band to hear only what it affects";
 const char* const kSoloBanner = "SOLO MODE   HOLD A BAND TO LISTEN";
 const char* const kHomeCaption = "ESC  HOME";
-
-juce::PathStrokeType thinStroke (float width)
-{
-    return juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-}
-
-juce::PathStrokeType roundStroke (float width)
-{
-    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-}
-
-juce::Colour withAlphaFraction (juce::Colour colour, float alpha)
-{
-    return colour.withAlpha (Palette::alphaByte (alpha));
-}
-
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha ((juce::uint8) alpha);
-}
-
-void fillCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
-{
-    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
-}
 
 double nowSeconds()
 {
@@ -333,7 +308,7 @@ void CurveDisplay::paint (juce::Graphics& g)
 
     readDynamicOffsets();
     curves.updateLive (dynamicOffsets);
-    drawLiveLayer (g);
+    CurveLayer::paintLive (g, { geometry, curves });
     drawMakeRoomCut (g);
     drawNodes (g);
     if (shownPeak.found && dragMode == noDrag)
@@ -374,7 +349,7 @@ void CurveDisplay::updateCachedLayers()
         {
             juce::Graphics layer (curveImage);
             layer.addTransform (juce::AffineTransform::scale (renderScale));
-            drawCurveLayer (layer);
+            CurveLayer::paintBands (layer, { geometry, curves, selectedBand, hoveredBand });
         }
         curveRows = rowsDrawnOn (curveImage);
         curveImageDirty = false;
@@ -405,114 +380,6 @@ juce::Rectangle<int> CurveDisplay::rowsDrawnOn (const juce::Image& layer) const
     const int top = (int) std::floor ((float) first / renderScale) - 2;
     const int bottom = (int) std::ceil ((float) (last + 1) / renderScale) + 2;
     return juce::Rectangle<int> (0, top, getWidth(), bottom - top).getIntersection (getLocalBounds());
-}
-
-// Curves can fall hundreds of decibels; points far outside the plot are held where no visible
-// pixel can tell the difference.
-float CurveDisplay::curveY (float db) const noexcept
-{
-    const float reach = 4.0f * std::max (geometry.height, 1.0f);
-    return juce::jlimit (geometry.y0 - reach, geometry.y0 + geometry.height + reach, geometry.gainToY (db));
-}
-
-int CurveDisplay::lastCurvePoint() const noexcept
-{
-    const float nyquistX = geometry.frequencyToX (curves.cachedSampleRate() / 2.0);
-    const int last = (int) std::floor (nyquistX - geometry.x0);
-    return juce::jlimit (-1, curves.size() - 1, last);
-}
-
-juce::Path CurveDisplay::curvePath (const std::vector<float>& values) const
-{
-    juce::Path path;
-    const int last = lastCurvePoint();
-    for (int i = 0; i <= last; ++i)
-    {
-        const juce::Point<float> point (geometry.x0 + (float) i, curveY (values[(size_t) i]));
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-    return path;
-}
-
-juce::Path CurveDisplay::closedCurvePath (const std::vector<float>& values) const
-{
-    auto path = curvePath (values);
-    const int last = lastCurvePoint();
-    if (last < 0)
-        return path;
-
-    const float zeroY = geometry.gainToY (0.0);
-    path.lineTo (geometry.x0 + (float) last, zeroY);
-    path.lineTo (geometry.x0, zeroY);
-    path.closeSubPath();
-    return path;
-}
-
-void CurveDisplay::drawCurveLayer (juce::Graphics& g) const
-{
-    for (int n = 0; n < BandCurves::kBands; ++n)
-    {
-        if (!curves.isUsed (n))
-            continue;
-
-        const bool hot = n == selectedBand || n == hoveredBand;
-        const float strength = curves.isOn (n) ? 1.0f : 0.35f;
-        const auto colour = Palette::bandColour (n);
-        const auto& curve = curves.bandCurve (n);
-
-        g.setColour (withAlphaFraction (colour, (hot ? 0.18f : 0.07f) * strength));
-        g.fillPath (closedCurvePath (curve));
-        g.setColour (withAlphaFraction (colour, (hot ? 0.95f : 0.55f) * strength));
-        g.strokePath (curvePath (curve), thinStroke (hot ? 1.6f : 1.1f));
-    }
-
-    const auto& total = curves.total();
-    g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (Palette::white, 0x1a), geometry.y0,
-                                                       withAlphaByte (Palette::white, 0x05),
-                                                       geometry.y0 + geometry.height));
-    g.fillPath (closedCurvePath (total));
-
-    const auto line = curvePath (total);
-    g.setColour (withAlphaByte (Palette::accent, 0x38));
-    g.strokePath (line, roundStroke (6.0f));
-    g.setColour (withAlphaByte (Palette::white, 0xf2));
-    g.strokePath (line, roundStroke (2.0f));
-}
-
-void CurveDisplay::drawLiveLayer (juce::Graphics& g) const
-{
-    if (!curves.anyLive())
-        return;
-
-    const int last = lastCurvePoint();
-    for (int n = 0; n < BandCurves::kBands; ++n)
-    {
-        if (!curves.isLive (n) || last < 0)
-            continue;
-
-        const auto colour = Palette::bandColour (n);
-        const auto& still = curves.bandCurve (n);
-        const auto& moving = curves.dynamicCurve (n);
-
-        juce::Path area;
-        area.startNewSubPath (geometry.x0, curveY (still[0]));
-        for (int i = 1; i <= last; ++i)
-            area.lineTo (geometry.x0 + (float) i, curveY (still[(size_t) i]));
-        for (int i = last; i >= 0; --i)
-            area.lineTo (geometry.x0 + (float) i, curveY (moving[(size_t) i]));
-        area.closeSubPath();
-
-        g.setColour (withAlphaByte (colour, 0x38));
-        g.fillPath (area);
-        g.setColour (withAlphaByte (colour, 0xe6));
-        g.strokePath (curvePath (moving), thinStroke (1.2f));
-    }
-
-    g.setColour (withAlphaByte (Palette::accentSoft, 0xd9));
-    g.strokePath (curvePath (curves.liveTotal()), thinStroke (1.4f));
 }
 
 //==============================================================================
@@ -957,43 +824,9 @@ void CurveDisplay::drawMakeRoomCut (juce::Graphics& g)
     if (view.getParam ("mr_on") <= 0.5f)
         return;
 
-    std::fill (cutPerPoint.begin(), cutPerPoint.end(), 0.0f);
-    const float* profile = view.makeRoomCutProfile();
-    const bool cut = std::any_of (profile, profile + link::kCutProfilePoints, [] (float v) { return v < kCutVisibleDb; });
-
-    if (cut)
-    {
-        const double scale = (link::kCutProfilePoints - 1) / std::log (kCutSpan);
-        for (size_t i = 0; i < cutPerPoint.size(); ++i)
-        {
-            const double h = std::log (pointFrequencies[i] / kCutLowestHz) * scale;
-            if (h <= 0.0 || h >= link::kCutProfilePoints - 1)
-                continue;
-            const int k = (int) std::floor (h);
-            const auto t = (float) (h - k);
-            cutPerPoint[i] = profile[k] + (profile[k + 1] - profile[k]) * t;
-        }
-    }
-
-    const bool page = selectedBand == kMakeRoomPage;
-    if (!cut && !page)
-        return;
-
-    g.setColour (withAlphaFraction (Palette::violet, page ? 0.28f : 0.18f));
-    g.fillPath (closedCurvePath (cutPerPoint));
-    g.setColour (withAlphaByte (Palette::violet, page ? 0xff : 0xcc));
-    g.strokePath (curvePath (cutPerPoint), thinStroke (page ? 1.8f : 1.3f));
-
-    if (!page)
-        return;
-
-    const float low = geometry.frequencyToX (juce::jlimit (10.0f, 30000.0f, view.getParam ("mr_lo")));
-    const float high = geometry.frequencyToX (juce::jlimit (10.0f, 30000.0f, view.getParam ("mr_hi")));
-    g.setColour (withAlphaByte (Palette::violet, 0x0f));
-    g.fillRect (juce::Rectangle<float> (low, geometry.y0, high - low, geometry.height));
-    g.setColour (withAlphaByte (Palette::violet, 0x59));
-    g.fillRect (juce::Rectangle<float> ((float) (int) low, geometry.y0, 1.0f, geometry.height));
-    g.fillRect (juce::Rectangle<float> ((float) (int) high, geometry.y0, 1.0f, geometry.height));
+    const CurveLayer::MakeRoomCut cut { view.makeRoomCutProfile(), pointFrequencies, selectedBand == kMakeRoomPage,
+                                        view.getParam ("mr_lo"), view.getParam ("mr_hi") };
+    CurveLayer::paintMakeRoomCut (g, { geometry, curves }, cut, cutPerPoint);
 }
 
 //==============================================================================

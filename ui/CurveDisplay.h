@@ -144,7 +144,6 @@ private:
     void readDynamicOffsets();
     void markCurvesDirty() noexcept;
     bool isPlotEmpty() const noexcept;
-    int lastCurvePoint() const noexcept;
     int lastSpectrumColumn() const;
     float tiltDbPerOctave() const;
     bool hasGain (int band) const noexcept;
@@ -153,10 +152,8 @@ private:
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
     juce::Rectangle<int> rowsDrawnOn (const juce::Image& layer) const;
-    void drawCurveLayer (juce::Graphics&) const;
     void drawOverlay (juce::Graphics&);
     void drawSpectra (juce::Graphics&);
-    void drawLiveLayer (juce::Graphics&) const;
     void drawMakeRoomCut (juce::Graphics&);
     void drawNodes (juce::Graphics&) const;
     void drawNode (juce::Graphics&, int band) const;
@@ -171,9 +168,6 @@ private:
     void drawFrame (juce::Graphics&) const;
 
     // Paths.
-    float curveY (float db) const noexcept;
-    juce::Path curvePath (const std::vector<float>& values) const;
-    juce::Path closedCurvePath (const std::vector<float>& values) const;
     bool makeSpectrumPaths (int lastColumn, juce::Path& line, juce::Path& fill);
     float spectrumColumnLevel (int row, int column) const;
 
