@@ -3,7 +3,8 @@
 #include "CurveLayer.h"
 #include "GraphBackground.h"
 #include "GraphDrawing.h"
-#include "ReadoutText.h"
+#include "NodeLayer.h"
+#include "ReadoutLayer.h"
 #include "dsp/SpectrumAnalyzer.h"
 #include "platform/LinkClock.h"
 #include "plugin/ParameterLayout.h"
@@ -31,10 +32,8 @@ constexpr float kRangeMoving = 0.01f;    // below this the range stands still
 constexpr float kRangeSnap = 0.02f;      // below this it jumps onto the target
 constexpr int kRangeScanStride = 4;      // the auto range looks at every fourth curve point
 
-// Nodes and hit testing.
+// Hit testing.
 constexpr float kHitRadius = 13.0f;
-constexpr float kNodeRadius = 7.0f;
-constexpr float kNodeEdge = 10.0f; // nodes stay this far inside the plot's top and bottom
 
 // Peak hunt.
 constexpr float kPeakReach = 10.0f; // px between the pointer and the drawn post spectrum
@@ -54,7 +53,6 @@ constexpr double kWheelGainStep = 3.0, kWheelQExponent = 1.5, kWheelFine = 0.25;
 constexpr int kBell = 0, kLowCut = 3, kHighCut = 4;
 
 const char* const kSoloModeTip = "Solo mode: while on, press and hold any band to hear only what it affects";
-const char* const kSoloBanner = "SOLO MODE   HOLD A BAND TO LISTEN";
 const char* const kHomeCaption = "ESC  HOME";
 
 double nowSeconds()
@@ -191,11 +189,6 @@ double CurveDisplay::gainScale() const
     return view.getParam ("gain_scale") / 100.0;
 }
 
-bool CurveDisplay::hasGain (int band) const noexcept
-{
-    return dsp::filterTypeHasGain (static_cast<dsp::FilterType> (curves.cachedSettings (band).type));
-}
-
 BandCurves::Inputs CurveDisplay::readBandInputs() const
 {
     BandCurves::Inputs inputs;
@@ -234,7 +227,7 @@ float CurveDisplay::targetRange() const
     const double scale = gainScale();
     double largest = 0.0;
     for (int n = 0; n < BandCurves::kBands; ++n)
-        if (curves.isUsed (n) && hasGain (n))
+        if (curves.isUsed (n) && curves.hasGain (n))
             largest = std::max (largest, std::abs (curves.cachedSettings (n).gain * scale));
 
     const auto& total = curves.total();
@@ -315,7 +308,8 @@ void CurveDisplay::paint (juce::Graphics& g)
         drawPeakMarker (g);
     drawTags (g);
     drawReadouts (g);
-    drawSoloBanner (g);
+    if (soloModeButton.getToggleState())
+        ReadoutLayer::paintSoloBanner (g, geometry);
     drawFrame (g);
 }
 
@@ -387,149 +381,24 @@ juce::Rectangle<int> CurveDisplay::rowsDrawnOn (const juce::Image& layer) const
 
 juce::Point<float> CurveDisplay::nodePosition (int band) const noexcept
 {
-    const auto& record = curves.cachedSettings (band);
-    const float x = geometry.frequencyToX (record.frequency);
-    const float y = geometry.gainToY (hasGain (band) ? record.gain : 0.0);
-    const float low = geometry.y0 + kNodeEdge;
-    const float high = geometry.y0 + geometry.height - kNodeEdge;
-    return { x, std::max (low, std::min (high, y)) };
+    return NodeLayer::position (geometry, curves, band);
 }
 
 void CurveDisplay::drawNodes (juce::Graphics& g) const
 {
+    NodeLayer::Inputs inputs { geometry, curves, dynamicOffsets, {}, selectedBand, hoveredBand };
     for (int n = 0; n < BandCurves::kBands; ++n)
-        if (curves.isUsed (n))
-            drawNode (g, n);
-}
-
-void CurveDisplay::drawNode (juce::Graphics& g, int band) const
-{
-    const auto node = nodePosition (band);
-    const auto colour = Palette::bandColour (band);
-    const bool selected = band == selectedBand;
-    const bool hovered = band == hoveredBand;
-    const bool on = curves.isOn (band);
-    const float radius = kNodeRadius + (selected ? 1.5f : 0.0f) + (hovered ? 1.0f : 0.0f);
-
-    if (curves.cachedSettings (band).dynamic && hasGain (band))
-        drawDynamicIndicator (g, band, node, colour);
-
-    if (selected)
-    {
-        g.setColour (withAlphaByte (colour, 0x2e));
-        fillCircle (g, node, radius + 6.0f);
-    }
-
-    g.setColour (on ? withAlphaByte (colour, selected || hovered ? 0xff : 0xe6) : Palette::well);
-    fillCircle (g, node, radius);
-
-    if (on)
-        g.setColour (selected ? Palette::white : colour.brighter (0.4f));
-    else
-        g.setColour (withAlphaByte (colour, 0x99));
-    g.drawEllipse (node.x - radius, node.y - radius, 2.0f * radius, 2.0f * radius, selected ? 1.6f : 1.0f);
-
-    g.setColour (on ? Palette::well : colour);
-    g.setFont (makeFont (fonts().medium, 11.8125f));
-    g.drawText (juce::String (band + 1),
-                juce::Rectangle<float> (node.x - radius, node.y - radius, 2.0f * radius, 2.0f * radius),
-                juce::Justification::centred, false);
-
-    if (view.isSolo (band))
-    {
-        g.setColour (Palette::accent);
-        g.setFont (labelFont (8.0f));
-        g.drawText ("SOLO", juce::Rectangle<float> (node.x - 20.0f, node.y + radius + 2.0f, 40.0f, 10.0f),
-                    juce::Justification::centred, false);
-    }
-}
-
-void CurveDisplay::drawDynamicIndicator (juce::Graphics& g, int band, juce::Point<float> node,
-                                         juce::Colour colour) const
-{
-    const auto& record = curves.cachedSettings (band);
-    const double scaledGain = curves.cachedGainScale() * record.gain;
-    const float yNode = geometry.gainToY (record.gain);
-    const float yRange = geometry.gainToY (scaledGain + record.dynamicRange);
-    const float yLive = geometry.gainToY (scaledGain + dynamicOffsets[(size_t) band]);
-
-    g.setColour (withAlphaByte (colour, 0x59));
-    g.drawLine (node.x, yNode, node.x, yRange, 1.0f);
-    g.drawLine (node.x - 4.0f, yRange, node.x + 4.0f, yRange, 1.0f);
-    g.setColour (withAlphaByte (colour, 0xe6));
-    g.drawLine (node.x, yNode, node.x, yLive, 3.0f);
+        inputs.solo[(size_t) n] = curves.isUsed (n) && view.isSolo (n);
+    NodeLayer::paint (g, inputs);
 }
 
 //==============================================================================
-// Readouts, banner and frame
+// Readouts and frame
 
 void CurveDisplay::drawReadouts (juce::Graphics& g) const
 {
-    const int band = dragBand >= 0 ? dragBand : hoveredBand;
-    if (band >= 0 && curves.isUsed (band))
-        drawBandReadout (g, band);
-    else if (pointerInside && geometry.containsPoint (pointer.x, pointer.y))
-        drawPointerReadout (g);
-}
-
-void CurveDisplay::drawBandReadout (juce::Graphics& g, int band) const
-{
-    const auto text = ReadoutText::band (curves.cachedSettings (band), dynamicOffsets[(size_t) band]);
-    const auto font = makeFont (fonts().medium, 13.78125f);
-    const float width = font.getStringWidthFloat (text) + 16.0f;
-    const float height = 20.0f;
-    const auto node = nodePosition (band);
-
-    float x = node.x + 14.0f;
-    if (x + width > geometry.x0 + geometry.width - 4.0f)
-        x = node.x - 14.0f - width;
-    float y = node.y - 26.0f;
-    if (y < geometry.y0 + 4.0f)
-        y = node.y + 12.0f;
-
-    const juce::Rectangle<float> box (x, y, width, height);
-    g.setColour (juce::Colour (0xe0141418));
-    g.fillRoundedRectangle (box, 4.0f);
-    g.setColour (withAlphaByte (Palette::bandColour (band), 0x99));
-    g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-    g.setColour (Palette::text);
-    g.setFont (font);
-    g.drawText (text, box, juce::Justification::centred, false);
-}
-
-void CurveDisplay::drawPointerReadout (juce::Graphics& g) const
-{
-    const auto text = ReadoutText::pointer (geometry.xToFrequency (pointer.x), view.getParam ("show_notes") > 0.5f);
-
-    g.setColour (withAlphaByte (Palette::textFaint, 0x40));
-    g.fillRect (juce::Rectangle<float> ((float) (int) pointer.x, geometry.y0, 1.0f, geometry.height));
-
-    const auto font = makeFont (fonts().medium, 13.125f);
-    const float width = font.getStringWidthFloat (text) + 14.0f;
-    const float lowest = geometry.x0 + 2.0f;
-    const float highest = geometry.x0 + geometry.width - width - 2.0f;
-    const float x = std::max (lowest, std::min (highest, pointer.x - width / 2.0f));
-    const float y = geometry.y0 + geometry.height - geometry.bottomInset - 36.0f;
-    const juce::Rectangle<float> box (x, y, width, 18.0f);
-
-    g.setColour (juce::Colour (0xd0141418));
-    g.fillRoundedRectangle (box, 4.0f);
-    g.setColour (Palette::textDim);
-    g.setFont (font);
-    g.drawText (text, box, juce::Justification::centred, false);
-}
-
-void CurveDisplay::drawSoloBanner (juce::Graphics& g) const
-{
-    if (!soloModeButton.getToggleState())
-        return;
-
-    g.setColour (withAlphaByte (Palette::accent, 0xe6));
-    g.setFont (labelFont (8.5f));
-    g.drawText (kSoloBanner,
-                juce::Rectangle<float> (geometry.x0 + geometry.width - 320.0f, geometry.y0 + geometry.height - 32.0f,
-                                        270.0f, 18.0f),
-                juce::Justification::centredRight, false);
+    ReadoutLayer::paint (g, { geometry, curves, dynamicOffsets, dragBand, hoveredBand, pointer, pointerInside,
+                              view.getParam ("show_notes") > 0.5f });
 }
 
 void CurveDisplay::drawFrame (juce::Graphics& g) const
@@ -1061,7 +930,7 @@ void CurveDisplay::dragTo (juce::Point<float> pointerNow, bool fineHeld, bool mo
         view.setParam (bandId (dragBand, "freq"),
                        (float) juce::jlimit (kMinFrequency, kMaxFrequency, geometry.xToFrequency (x)));
 
-        if (hasGain (dragBand))
+        if (curves.hasGain (dragBand))
         {
             const double perPixel = 2.0 * geometry.range / std::max (1.0f, geometry.gainScaleHeight());
             workingGain = juce::jlimit (kMinGain, kMaxGain, workingGain - perPixel * sinceLast);
@@ -1118,7 +987,7 @@ void CurveDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 
 void CurveDisplay::resetBand (int band)
 {
-    if (hasGain (band))
+    if (curves.hasGain (band))
         view.setParam (bandId (band, "gain"), 0.0f);
     else
         view.setParam (bandId (band, "q"), (float) kCutQ);

@@ -146,7 +146,6 @@ private:
     bool isPlotEmpty() const noexcept;
     int lastSpectrumColumn() const;
     float tiltDbPerOctave() const;
-    bool hasGain (int band) const noexcept;
 
     // Layers and their parts, in painting order.
     void updateCachedLayers();
@@ -156,15 +155,10 @@ private:
     void drawSpectra (juce::Graphics&);
     void drawMakeRoomCut (juce::Graphics&);
     void drawNodes (juce::Graphics&) const;
-    void drawNode (juce::Graphics&, int band) const;
-    void drawDynamicIndicator (juce::Graphics&, int band, juce::Point<float> node, juce::Colour colour) const;
     void drawPeakMarker (juce::Graphics&) const;
     void drawTags (juce::Graphics&);
     float drawRemoteTag (juce::Graphics&, float x, float y);
     void drawReadouts (juce::Graphics&) const;
-    void drawBandReadout (juce::Graphics&, int band) const;
-    void drawPointerReadout (juce::Graphics&) const;
-    void drawSoloBanner (juce::Graphics&) const;
     void drawFrame (juce::Graphics&) const;
 
     // Paths.
