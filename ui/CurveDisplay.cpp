@@ -2,13 +2,13 @@
 
 #include "CurveLayer.h"
 #include "GraphBackground.h"
-#include "GraphDrawing.h"
 #include "NodeLayer.h"
 #include "ReadoutLayer.h"
+#include "SpectrumLayer.h"
+#include "TagLayer.h"
 #include "dsp/SpectrumAnalyzer.h"
 #include "platform/LinkClock.h"
 #include "plugin/ParameterLayout.h"
-#include "widgets/FontSet.h"
 #include "widgets/Palette.h"
 
 #include <algorithm>
@@ -16,12 +16,9 @@
 
 namespace kelto::ui
 {
-using namespace graphDrawing;
-
 namespace
 {
 constexpr int kMakeRoomPage = -2;
-constexpr int kPreRow = 0, kPostRow = 1, kSidechainRow = 2;
 
 // Display range.
 constexpr float kFixedRanges[] = { 3.0f, 6.0f, 12.0f, 30.0f };
@@ -53,7 +50,6 @@ constexpr double kWheelGainStep = 3.0, kWheelQExponent = 1.5, kWheelFine = 0.25;
 constexpr int kBell = 0, kLowCut = 3, kHighCut = 4;
 
 const char* const kSoloModeTip = "Solo mode: while on, press and hold any band to hear only what it affects";
-const char* const kHomeCaption = "ESC  HOME";
 
 double nowSeconds()
 {
@@ -305,7 +301,7 @@ void CurveDisplay::paint (juce::Graphics& g)
     drawMakeRoomCut (g);
     drawNodes (g);
     if (shownPeak.found && dragMode == noDrag)
-        drawPeakMarker (g);
+        SpectrumLayer::paintPeakMarker (g, geometry, shownPeak.frequency, shownPeak.level);
     drawTags (g);
     drawReadouts (g);
     if (soloModeButton.getToggleState())
@@ -415,79 +411,11 @@ float CurveDisplay::tiltDbPerOctave() const
     return 1.5f * (float) juce::jlimit (0, 4, juce::roundToInt (view.getParam ("an_tilt")));
 }
 
-int CurveDisplay::lastSpectrumColumn() const
-{
-    const float nyquistX = geometry.frequencyToX (spectra->sampleRate() / 2.0);
-    return juce::jlimit (-1, columns.size() - 1, (int) std::floor (nyquistX - geometry.x0));
-}
-
-bool CurveDisplay::makeSpectrumPaths (int lastColumn, juce::Path& line, juce::Path& fill)
-{
-    columns.smooth (lastColumn);
-    const float* smoothed = columns.smoothedLevels();
-    const float bottom = geometry.y0 + geometry.height;
-
-    line.clear();
-    fill.clear();
-    fill.startNewSubPath (geometry.x0, bottom);
-    for (int j = 0; j <= lastColumn; ++j)
-    {
-        const juce::Point<float> point (geometry.x0 + (float) j, std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f));
-        if (j == 0)
-            line.startNewSubPath (point);
-        else
-            line.lineTo (point);
-        fill.lineTo (point);
-    }
-    fill.lineTo (geometry.x0 + (float) lastColumn, bottom);
-    fill.closeSubPath();
-    return true;
-}
-
 void CurveDisplay::drawSpectra (juce::Graphics& g)
 {
-    const int last = lastSpectrumColumn();
-    if (last < 1)
-        return;
-
-    const float tilt = tiltDbPerOctave();
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (getLocalBounds().getIntersection (
-        juce::Rectangle<float> (geometry.x0, geometry.y0, geometry.width, geometry.height).toNearestInt()));
-
-    juce::Path line, fill;
-    const auto reduceRow = [&] (int row)
-    {
-        columns.reduce (last, tilt, [this, row] (double low, double high) { return spectra->levelAt (row, low, high); });
-        makeSpectrumPaths (last, line, fill);
-    };
-
-    if (view.getParam ("an_pre") > 0.5f && spectra->hasSignal (kPreRow))
-    {
-        reduceRow (kPreRow);
-        g.setColour (withAlphaByte (Palette::white, 0x0b));
-        g.fillPath (fill);
-        g.setColour (withAlphaByte (Palette::white, 0x29));
-        g.strokePath (line, thinStroke (1.0f));
-    }
-
-    if (view.getParam ("an_post") > 0.5f && spectra->hasSignal (kPostRow))
-    {
-        reduceRow (kPostRow);
-        g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (Palette::accent, 0x33), geometry.y0,
-                                                           withAlphaByte (Palette::accent, 0x05),
-                                                           geometry.y0 + geometry.height));
-        g.fillPath (fill);
-        g.setColour (withAlphaByte (Palette::accent, 0x8c));
-        g.strokePath (line, thinStroke (1.2f));
-    }
-
-    if (view.getParam ("an_sc") > 0.5f && spectra->hasSignal (kSidechainRow))
-    {
-        reduceRow (kSidechainRow);
-        g.setColour (withAlphaByte (Palette::violet, 0xb2));
-        g.strokePath (line, thinStroke (1.0f));
-    }
+    const SpectrumLayer::Shown shown { view.getParam ("an_pre") > 0.5f, view.getParam ("an_post") > 0.5f,
+                                       view.getParam ("an_sc") > 0.5f };
+    SpectrumLayer::paintSpectra (g, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, shown);
 }
 
 float CurveDisplay::spectrumColumnLevel (int row, int column) const
@@ -500,11 +428,11 @@ CurveDisplay::Peak CurveDisplay::peakAt (juce::Point<float> point) const
 {
     Peak peak;
     const int n = columns.size();
-    if (n == 0 || view.getParam ("an_post") <= 0.5f || !spectra->hasSignal (kPostRow))
+    if (n == 0 || view.getParam ("an_post") <= 0.5f || !spectra->hasSignal (SpectrumSource::kPostRow))
         return peak;
 
     const int d = juce::jlimit (0, n - 1, (int) (point.x - geometry.x0));
-    const float atPointer = spectrumColumnLevel (kPostRow, d);
+    const float atPointer = spectrumColumnLevel (SpectrumSource::kPostRow, d);
     if (std::abs (geometry.levelToY (atPointer) - point.y) > kPeakReach || atPointer < kPeakFloorDb)
         return peak;
 
@@ -512,7 +440,7 @@ CurveDisplay::Peak CurveDisplay::peakAt (juce::Point<float> point) const
     float bestLevel = atPointer;
     for (int k = std::max (0, d - kPeakColumns); k <= std::min (d + kPeakColumns, n - 1); ++k)
     {
-        const float level = spectrumColumnLevel (kPostRow, k);
+        const float level = spectrumColumnLevel (SpectrumSource::kPostRow, k);
         if (level > bestLevel)
         {
             best = k;
@@ -524,15 +452,6 @@ CurveDisplay::Peak CurveDisplay::peakAt (juce::Point<float> point) const
     peak.frequency = pointFrequencies[(size_t) best];
     peak.level = bestLevel;
     return peak;
-}
-
-void CurveDisplay::drawPeakMarker (juce::Graphics& g) const
-{
-    const juce::Point<float> centre (geometry.frequencyToX (shownPeak.frequency), geometry.levelToY (shownPeak.level));
-    g.setColour (withAlphaByte (Palette::accentSoft, 0xe6));
-    g.drawEllipse (centre.x - 7.0f, centre.y - 7.0f, 14.0f, 14.0f, 1.2f);
-    g.setColour (withAlphaByte (Palette::accentSoft, 0x59));
-    fillCircle (g, centre, 2.0f);
 }
 
 //==============================================================================
@@ -560,121 +479,21 @@ void CurveDisplay::updateOverlay()
 
 void CurveDisplay::drawOverlay (juce::Graphics& g)
 {
-    if (overlay.empty())
-        return;
-
-    const int last = lastSpectrumColumn();
-    if (last < 2)
-        return;
-
-    const float tilt = tiltDbPerOctave();
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (getLocalBounds().getIntersection (
-        juce::Rectangle<float> (geometry.x0, geometry.y0, geometry.width, geometry.height).toNearestInt()));
-
-    const int viewed = view.getTarget();
-    const int hovered = view.hoveredTrack;
-    juce::Path line, fill;
-
-    const auto drawTrack = [&] (const OverlayTrack& track, float fillStrength, float lineAlpha, float lineWidth)
-    {
-        columns.reduce (last, tilt, [&track] (double low, double high)
-                        { return SpectrumColumns::logSpectrumLevel (track.spectrum.data(), low, high); });
-        makeSpectrumPaths (last, line, fill);
-
-        const juce::Colour colour (track.colour);
-        if (fillStrength > 0.0f)
-        {
-            g.setGradientFill (juce::ColourGradient::vertical (withAlphaFraction (colour, fillStrength), geometry.y0,
-                                                               withAlphaFraction (colour, 0.15f * fillStrength),
-                                                               geometry.y0 + geometry.height));
-            g.fillPath (fill);
-        }
-        g.setColour (withAlphaFraction (colour, lineAlpha));
-        g.strokePath (line, thinStroke (lineWidth));
-    };
-
-    for (const auto& track : overlay.tracks())
-        if (track.slot != viewed && track.slot != hovered && view.isTrackShown (track.slot))
-            drawTrack (track, 0.08f, 0.45f, 1.1f);
-
-    for (const auto& track : overlay.tracks())
-        if (track.slot != viewed && track.slot == hovered)
-            drawTrack (track, 0.22f, 0.95f, 1.5f);
+    const SpectrumLayer::Tracks tracks { overlay, view.getTarget(), view.hoveredTrack,
+                                         [this] (int slot) { return view.isTrackShown (slot); } };
+    SpectrumLayer::paintOverlay (g, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, tracks);
 }
 
 void CurveDisplay::drawTags (juce::Graphics& g)
 {
-    for (auto& track : overlay.tracks())
-        track.tagBounds = {};
-
-    const float rowStart = geometry.x0 + 60.0f;
-    const float wrapAt = geometry.x0 + geometry.width - 48.0f;
-    float x = rowStart;
-    float y = geometry.y0 + geometry.topInset + 6.0f;
-    const auto font = labelFont (8.5f);
-    g.setFont (font);
-
-    if (view.isRemote())
-        x += drawRemoteTag (g, x, y);
-
-    const int viewed = view.getTarget();
-    for (auto& track : overlay.tracks())
+    TagLayer::Inputs inputs { geometry, getLocalBounds(), view.getTarget(), view.hoveredTrack,
+                              [this] (int slot) { return view.isTrackShown (slot); }, view.isRemote() };
+    if (inputs.remote)
     {
-        if (track.slot == viewed)
-            continue;
-
-        const bool shown = view.isTrackShown (track.slot);
-        const bool hover = track.slot == view.hoveredTrack;
-        const auto label = track.name.toUpperCase();
-        const float width = font.getStringWidthFloat (label) + 26.0f;
-        if (x + width > wrapAt && x > rowStart)
-        {
-            x = rowStart;
-            y += 22.0f;
-        }
-
-        const juce::Colour colour (track.colour);
-        if (shown || hover)
-        {
-            g.setColour (withAlphaFraction (colour, hover ? 0.22f : 0.12f));
-            g.fillRoundedRectangle (x, y, width, 16.0f, 8.0f);
-        }
-        g.setColour (withAlphaFraction (colour, shown ? 0.95f : 0.45f));
-        g.fillEllipse (x + 9.0f, y + 5.5f, 5.0f, 5.0f);
-
-        if (shown)
-            g.setColour (withAlphaByte (colour, 0xf2));
-        else
-            g.setColour (withAlphaByte (Palette::white, hover ? 0xff : 0xcc));
-        g.drawText (label, juce::Rectangle<float> (x + 19.0f, y, width - 19.0f, 16.0f),
-                    juce::Justification::centredLeft, false);
-
-        track.tagBounds = { x - 3.0f, y - 3.0f, width + 6.0f, 22.0f };
-        x += width + 8.0f;
+        inputs.trackColour = juce::Colour (view.trackColour());
+        inputs.trackName = view.trackName();
     }
-}
-
-// The remote view's frame around the whole graph, and its home tag; returns the tag's advance.
-float CurveDisplay::drawRemoteTag (juce::Graphics& g, float x, float y)
-{
-    const juce::Colour colour (view.trackColour());
-    g.setColour (withAlphaByte (colour, 0x99));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f, 6.0f, 1.4f);
-
-    const auto font = g.getCurrentFont();
-    const auto name = view.trackName().toUpperCase();
-    const float width = font.getStringWidthFloat (name) + font.getStringWidthFloat (kHomeCaption) + 34.0f;
-
-    g.setColour (withAlphaByte (colour, 0x29));
-    g.fillRoundedRectangle (x, y, width, 16.0f, 8.0f);
-    g.setColour (colour);
-    g.drawText (name, juce::Rectangle<float> (x + 10.0f, y, width - 10.0f, 16.0f), juce::Justification::centredLeft,
-                false);
-    g.setColour (withAlphaByte (colour, 0x99));
-    g.drawText (kHomeCaption, juce::Rectangle<float> (x, y, width - 10.0f, 16.0f), juce::Justification::centredRight,
-                false);
-    return width + 14.0f;
+    TagLayer::paint (g, overlay, inputs);
 }
 
 int CurveDisplay::tagAt (juce::Point<float> point) const noexcept

@@ -144,7 +144,6 @@ private:
     void readDynamicOffsets();
     void markCurvesDirty() noexcept;
     bool isPlotEmpty() const noexcept;
-    int lastSpectrumColumn() const;
     float tiltDbPerOctave() const;
 
     // Layers and their parts, in painting order.
@@ -155,14 +154,11 @@ private:
     void drawSpectra (juce::Graphics&);
     void drawMakeRoomCut (juce::Graphics&);
     void drawNodes (juce::Graphics&) const;
-    void drawPeakMarker (juce::Graphics&) const;
     void drawTags (juce::Graphics&);
-    float drawRemoteTag (juce::Graphics&, float x, float y);
     void drawReadouts (juce::Graphics&) const;
     void drawFrame (juce::Graphics&) const;
 
-    // Paths.
-    bool makeSpectrumPaths (int lastColumn, juce::Path& line, juce::Path& fill);
+    // Hit tests.
     float spectrumColumnLevel (int row, int column) const;
 
     // Mouse.
