@@ -17,8 +17,8 @@ class CurveDisplay;
 /** The mouse editing of the EQ graph: the hover of nodes, spectrum peaks and track tags; drags of
     a node's position or Q, finer with Shift, switched mid-drag by Ctrl or Alt; bands added by a
     double-click or a press on a peak; the double-click reset; the wheel; and solo while a band is
-    held in solo mode. Every edit opens and closes its parameters' gestures and ends with the
-    graph's onEditEnd.
+    held in solo mode. A drag holds its parameters' gestures open until the release; every
+    completed edit ends with the graph's onEditEnd.
 
     The graph forwards its mouse callbacks here and draws the hover and drag this keeps. It edits
     through the graph's view and makes the graph's curves current before it reads a node.

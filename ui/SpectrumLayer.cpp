@@ -66,7 +66,8 @@ void SpectrumLayer::paintSpectra (juce::Graphics& g, const Inputs& in, Shown sho
     juce::Path line, fill;
     const auto reduceRow = [&] (int row)
     {
-        in.columns.reduce (last, tilt, [&spectra, row] (double low, double high) { return spectra.levelAt (row, low, high); });
+        in.columns.reduce (last, tilt,
+                           [&spectra, row] (double low, double high) { return spectra.levelAt (row, low, high); });
         makeSpectrumPaths (in, last, line, fill);
     };
 
@@ -144,7 +145,8 @@ void SpectrumLayer::paintOverlay (juce::Graphics& g, const Inputs& in, const Tra
             drawTrack (track, 0.22f, 0.95f, 1.5f);
 }
 
-void SpectrumLayer::paintPeakMarker (juce::Graphics& g, const GraphGeometry& geometry, double frequency, float level)
+void SpectrumLayer::paintPeakMarker (juce::Graphics& g, const GraphGeometry& geometry, double frequency,
+                                     float level)
 {
     const juce::Point<float> centre (geometry.frequencyToX (frequency), geometry.levelToY (level));
     g.setColour (withAlphaByte (Palette::accentSoft, 0xe6));
