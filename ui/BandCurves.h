@@ -63,6 +63,12 @@ public:
     bool isUsed (int band) const noexcept { return bands[static_cast<std::size_t> (band)].used; }
     bool isOn (int band) const noexcept { return bands[static_cast<std::size_t> (band)].on; }
     bool isLive (int band) const noexcept { return bands[static_cast<std::size_t> (band)].live; }
+
+    /** The cached shape has a gain: bells, shelves and tilts; cuts, notches and band passes not. */
+    bool hasGain (int band) const noexcept
+    {
+        return dsp::filterTypeHasGain (static_cast<dsp::FilterType> (cachedSettings (band).type));
+    }
     bool anyLive() const noexcept { return liveCount > 0; }
 
     double cachedSampleRate() const noexcept { return tableRate; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandCurves.h"
+#include "CurveMouse.h"
 #include "GraphGeometry.h"
 #include "OverlayTracks.h"
 #include "SpectrumColumns.h"
@@ -18,34 +19,21 @@ namespace kelto::ui
 {
 /** The EQ graph: the grid, every band's response and their sum computed through the same filter
     design as the audio, the moving curves of dynamic bands, the nodes and readouts, the spectra of
-    this and the other tracks, the Make Room cut and the track tags; and the mouse editing of bands.
-    It reads and writes the EQ through the editor's view only, so the same graph shows the own EQ or
-    another track's.
+    this and the other tracks, the Make Room cut and the track tags; and the mouse editing of bands,
+    which it hands to its CurveMouse. It reads and writes the EQ through the editor's view only, so
+    the same graph shows the own EQ or another track's.
 
     The grid and the band curves are drawn into two cached images at the render scale and redrawn
     only when what they show changed; the spectra, moving curves, nodes and readouts are drawn
-    directly on every repaint of the 16 ms timer. Message thread only. */
+    directly on every repaint of the 16 ms timer. Each layer is drawn by a class of its own from
+    what the graph holds; the graph keeps their order. Message thread only. */
 class CurveDisplay : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int kTimerMs = 16;
 
-    /** Drag modes. */
-    enum DragMode
-    {
-        noDrag = 0,
-        positionDrag = 1,
-        qDrag = 3,
-        peakDrag = 4 // the position of a band just made on a spectrum peak
-    };
-
-    /** A spectrum peak near the pointer. */
-    struct Peak
-    {
-        bool found = false;
-        double frequency = 0.0;
-        float level = -200.0f;
-    };
+    using DragMode = CurveMouse::DragMode;
+    using Peak = CurveMouse::Peak;
 
     explicit CurveDisplay (view::EqView& view);
     ~CurveDisplay() override;
@@ -92,13 +80,13 @@ public:
 
     /** The node within 13 px of the point: the selected band's if it is one of them, else the
         nearest (the lower index on a tie); -1 for none. */
-    int bandAt (juce::Point<float> point) const;
+    int bandAt (juce::Point<float> point) const { return mouse.bandAt (point); }
 
     /** A peak of the drawn post spectrum within 10 px of the point and 14 columns of it. */
-    Peak peakAt (juce::Point<float> point) const;
+    Peak peakAt (juce::Point<float> point) const { return mouse.peakAt (point); }
 
     /** The slot of the track tag under the point, or -1. */
-    int tagAt (juce::Point<float> point) const noexcept;
+    int tagAt (juce::Point<float> point) const noexcept { return mouse.tagAt (point); }
 
     //==============================================================================
     // What the graph shows, for tests and pictures
@@ -109,9 +97,9 @@ public:
     const std::vector<float>& getCutPerPoint() const noexcept { return cutPerPoint; }
     float getDisplayRange() const noexcept { return geometry.range; }
     int getSelectedBand() const noexcept { return selectedBand; }
-    int getHoveredBand() const noexcept { return hoveredBand; }
-    int getDragMode() const noexcept { return dragMode; }
-    const Peak& getShownPeak() const noexcept { return shownPeak; }
+    int getHoveredBand() const noexcept { return mouse.getHoveredBand(); }
+    int getDragMode() const noexcept { return mouse.getDragMode(); }
+    const Peak& getShownPeak() const noexcept { return mouse.getShownPeak(); }
     juce::Button& getSoloModeButton() noexcept { return soloModeButton; }
 
     /** The range the timer moves the display range towards (3 to 30 dB). */
@@ -127,13 +115,16 @@ public:
     /** Keeps the list of other tracks and their falling spectra; run by every tick. */
     void updateOverlay();
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent& e) override { mouse.mouseMove (e); }
+    void mouseExit (const juce::MouseEvent& e) override { mouse.mouseExit (e); }
+    void mouseDown (const juce::MouseEvent& e) override { mouse.mouseDown (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { mouse.mouseDrag (e); }
+    void mouseUp (const juce::MouseEvent& e) override { mouse.mouseUp (e); }
+    void mouseDoubleClick (const juce::MouseEvent& e) override { mouse.mouseDoubleClick (e); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        mouse.mouseWheelMove (e, wheel);
+    }
 
 private:
     //==============================================================================
@@ -144,51 +135,23 @@ private:
     void readDynamicOffsets();
     void markCurvesDirty() noexcept;
     bool isPlotEmpty() const noexcept;
-    int lastCurvePoint() const noexcept;
-    int lastSpectrumColumn() const;
     float tiltDbPerOctave() const;
-    bool hasGain (int band) const noexcept;
 
     // Layers and their parts, in painting order.
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
     juce::Rectangle<int> rowsDrawnOn (const juce::Image& layer) const;
-    void drawCurveLayer (juce::Graphics&) const;
     void drawOverlay (juce::Graphics&);
     void drawSpectra (juce::Graphics&);
-    void drawLiveLayer (juce::Graphics&) const;
     void drawMakeRoomCut (juce::Graphics&);
     void drawNodes (juce::Graphics&) const;
-    void drawNode (juce::Graphics&, int band) const;
-    void drawDynamicIndicator (juce::Graphics&, int band, juce::Point<float> node, juce::Colour colour) const;
-    void drawPeakMarker (juce::Graphics&) const;
     void drawTags (juce::Graphics&);
-    float drawRemoteTag (juce::Graphics&, float x, float y);
     void drawReadouts (juce::Graphics&) const;
-    void drawBandReadout (juce::Graphics&, int band) const;
-    void drawPointerReadout (juce::Graphics&) const;
-    void drawSoloBanner (juce::Graphics&) const;
     void drawFrame (juce::Graphics&) const;
 
-    // Paths.
-    float curveY (float db) const noexcept;
-    juce::Path curvePath (const std::vector<float>& values) const;
-    juce::Path closedCurvePath (const std::vector<float>& values) const;
-    bool makeSpectrumPaths (int lastColumn, juce::Path& line, juce::Path& fill);
-    float spectrumColumnLevel (int row, int column) const;
-
-    // Mouse.
-    void updateHover (juce::Point<float> point);
-    void clearHoveredTrack();
-    void startDrag (int band, int mode, juce::Point<float> pressPoint, juce::Point<float> pointer,
-                    double frequency, double gain, double q);
-    void setGestures (bool open);
-    void dragTo (juce::Point<float> pointer, bool fine, bool modifier);
-    void addBandOnPeak (const Peak& peak, juce::Point<float> pointer);
+    // The mouse edits through the graph's view and state.
+    friend class CurveMouse;
     void bringCurvesUpToDate();
-    void resetBand (int band);
-    void addBandAt (juce::Point<float> point);
-    juce::String bandId (int band, const char* suffix) const;
 
     view::EqView& view;
     ViewSpectra viewSpectra;
@@ -209,21 +172,9 @@ private:
     bool curvesDirty = true, curveImageDirty = true;
 
     IconButton soloModeButton;
-    int heldSoloBand = -1;
-    int hoveredBand = -1;
     int selectedBand = -1;
 
-    int dragMode = noDrag;
-    int dragBand = -1;
-    juce::Point<float> pressPoint, lastPointer;
-    double startFrequency = 1000.0, startGain = 0.0, startQ = 1.0;
-    double workingGain = 0.0;
-    bool gestureOpen = false;
-
-    juce::Point<float> pointer { -1.0f, -1.0f };
-    bool pointerInside = false;
-    Peak shownPeak;
-    bool hoveredTrackSet = false;
+    CurveMouse mouse { *this }; // last: it keeps references to the members above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveDisplay)
 };

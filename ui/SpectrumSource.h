@@ -9,6 +9,7 @@ class SpectrumSource
 {
 public:
     static constexpr int kRows = 3;
+    static constexpr int kPreRow = 0, kPostRow = 1, kSidechainRow = 2;
 
     virtual ~SpectrumSource() = default;
 
