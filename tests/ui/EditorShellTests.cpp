@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace kelto;
@@ -131,6 +132,30 @@ TEST_F (EditorShell, AHostFrameSmallerThanTheEditorShrinksItKeepingTheProportion
     frame.setSize (2000, 2000);
     editor.timerCallback();
     EXPECT_EQ (editor.getWidth(), 800) << "a larger frame leaves the editor alone";
+    frame.removeChildComponent (&editor);
+}
+
+// A user resizing the host's window holds a mouse button on the host's frame, a window that JUCE
+// gets no events from: the editor must still see the button and wait for its release.
+TEST_F (EditorShell, AButtonHeldOnTheHostsWindowFrameDefersTheShrinkUntilItsRelease)
+{
+    if (juce::String (std::getenv ("DISPLAY")).isEmpty() || std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs a display and xdotool";
+
+    KeltoEditor editor (*processor);
+    juce::Component frame;
+    frame.setSize (800, 700);
+    frame.addAndMakeVisible (editor);
+    editor.setTopLeftPosition (0, 0);
+
+    ASSERT_EQ (std::system ("xdotool mousemove 5 5 mousedown 1"), 0);
+    editor.timerCallback();
+    const int widthWhileHeld = editor.getWidth();
+    ASSERT_EQ (std::system ("xdotool mouseup 1"), 0);
+    EXPECT_EQ (widthWhileHeld, 1296) << "resized while the frame was being dragged";
+
+    editor.timerCallback();
+    EXPECT_EQ (editor.getWidth(), 800) << "the release lets the editor fit the frame";
     frame.removeChildComponent (&editor);
 }
 
