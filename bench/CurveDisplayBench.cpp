@@ -165,7 +165,7 @@ void paintGraph (benchmark::State& state)
 {
     const float scale = (float) state.range (0);
     Session session;
-    kelto::link::EqView view (*session.own);
+    kelto::view::EqView view (*session.own);
     kelto::ui::CurveDisplay graph (view);
     graph.stopTimer();
     graph.setSize (kWidth, kHeight);

@@ -2,7 +2,7 @@
 // spectra: one paint of the 546 x 760 dock with full histories for 2, 3, 9 and 33 lanes (the dock
 // repaints every 33 ms while shown), and one data update of 33 lanes. The baseline is drawing an
 // opaque image of the dock's size, the least any component of that size costs to show.
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "platform/SharedMemory.h"
 #include "ui/LinkDock.h"
 
@@ -39,7 +39,7 @@ struct DockSession
             others.push_back (std::move (member));
         }
 
-        view = std::make_unique<link::EqView> (*processor);
+        view = std::make_unique<view::EqView> (*processor);
         dock = std::make_unique<ui::LinkDock> (*view);
         dock->setSize (kDockWidth, kDockHeight);
 
@@ -78,7 +78,7 @@ struct DockSession
     std::shared_ptr<link::LinkBus> bus;
     std::unique_ptr<KeltoProcessor> processor;
     std::vector<std::unique_ptr<link::LinkMember>> others;
-    std::unique_ptr<link::EqView> view;
+    std::unique_ptr<view::EqView> view;
     std::unique_ptr<ui::LinkDock> dock;
     std::mt19937 random { 7 };
     std::uniform_real_distribution<float> white { -1.0f, 1.0f }, level { 0.05f, 0.5f };

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "BusLayout.h"
+#include "EngineRunner.h"
 #include "EngineSettingsFeed.h"
+#include "HostLogWriter.h"
+#include "MakeRoomSource.h"
 #include "OversamplerBank.h"
 #include "ParameterLayout.h"
 #include "ParameterPointers.h"
-#include "SourceAligner.h"
-#include "UndoHistory.h"
-#include "diag/HostLog.h"
+#include "PresetStore.h"
+#include "SessionMembership.h"
+#include "StatusPublisher.h"
+#include "TrackIdentity.h"
 #include "link/LinkMember.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EqEngine.h"
@@ -24,7 +29,9 @@ namespace kelto
 {
 /** The plug-in instance: parameters, buses and the audio path around the equaliser engine.
     The audio thread runs processBlock and processBlockBypassed without locks or allocation; everything
-    else runs on the message thread. */
+    else runs on the message thread, in collaborators the processor owns and wires: the session
+    membership, the host log writer, the preset store (presets, A/B, undo), the track identity and
+    the Make Room source. */
 class KeltoProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -61,8 +68,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override { return busLayout::isSupported (layouts); }
+    void updateTrackProperties (const TrackProperties& properties) override { identity.takeHostProperties (properties); }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -89,12 +96,18 @@ public:
     int getLatencyOwn() const noexcept { return latencyOwn.load(); }
 
     /** The longest latency that instances following this one announce; 0 while unlinked. */
-    int getMirrorLatency() const noexcept { return mirrorLatency.load(); }
+    int getMirrorLatency() const noexcept { return session.getMirrorLatency(); }
 
     bool isLeadMirrorOn() const noexcept { return leadMirror; }
 
     /** The oversampling index (0..2) the audio path runs at. */
     int getOversamplingIndex() const noexcept { return oversamplingIndex.load(); }
+
+    /** The latency last reported to the host; readable from the audio thread. */
+    int getReportedLatency() const noexcept { return latencyReported.load(); }
+
+    /** Where the sub-block being processed starts in the host's block. Audio thread. */
+    int getSubBlockOffset() const noexcept { return subBlockOffset; }
 
     /** The main oversampler's exact latency at the index in force, in host samples. */
     float getOversamplerLatency() const noexcept { return oversamplers.mainLatency (oversamplingIndex.load()); }
@@ -124,54 +137,45 @@ public:
         Shared by host state, undo, A/B and presets. */
     void restoreState (const juce::ValueTree& state);
 
-    /** The preset folder and its "*.kelto" files. */
-    static juce::File presetsFolder();
-    static juce::Array<juce::File> listPresets();
-
-    /** Writes the current state as a preset; the preset name follows on success. */
-    bool savePreset (const juce::String& name);
-
-    /** Restores a preset file and records an undo step; false with no change when the file is
-        missing, unreadable, not XML or of another kind. */
-    bool loadPreset (const juce::File& file);
-
-    juce::String getPresetName() const;
+    /** Sets every parameter to its default, clears solo and selection, names the preset "Default"
+        and records an undo step. */
     void resetToDefault();
 
-    void switchAB();
-    void copyToOtherSlot();
-    bool isSlotB() const noexcept { return slotB; }
+    // Presets, A/B and undo: see PresetStore.
+    static juce::File presetsFolder() { return PresetStore::folder(); }
+    static juce::Array<juce::File> listPresets() { return PresetStore::list(); }
+    bool savePreset (const juce::String& name) { return presets.save (name); }
+    bool loadPreset (const juce::File& file) { return presets.load (file); }
+    juce::String getPresetName() const { return presets.getName(); }
+    void switchAB() { presets.switchAB(); }
+    void copyToOtherSlot() { presets.copyToOtherSlot(); }
+    bool isSlotB() const noexcept { return presets.isSlotB(); }
+    void pushUndoStep() { presets.pushUndoStep(); }
+    void undo() { presets.undo(); }
+    void redo() { presets.redo(); }
+    bool canUndo() const noexcept { return presets.canUndo(); }
+    bool canRedo() const noexcept { return presets.canRedo(); }
 
-    void pushUndoStep();
-    void undo();
-    void redo();
-    bool canUndo() const noexcept { return history.canUndo(); }
-    bool canRedo() const noexcept { return history.canRedo(); }
+    // The track's name and colour: see TrackIdentity.
+    juce::String getUserTrackName() const { return identity.getUserName(); }
+    void setTrackName (const juce::String& name) { identity.setUserName (name); }
+    juce::String getTrackName() const { return identity.getName (getLinkSlot()); }
+    juce::uint32 getTrackColour() const { return identity.getColour (getLinkSlot()); }
 
-    /** The name the user gave this track (empty when none); trimmed, at most 63 characters. */
-    juce::String getUserTrackName() const;
-    void setTrackName (const juce::String& name);
+    // The track Make Room follows (empty for the sidechain): see MakeRoomSource.
+    juce::String getMakeRoomSource() const { return makeRoomSource.getName(); }
+    void setMakeRoomSource (const juce::String& name) { makeRoomSource.setName (name); }
+    bool isSourceLinked() const noexcept { return makeRoomSource.isLinked(); }
+    int getSourceSlot() const noexcept { return makeRoomSource.getSlot(); }
 
-    /** The name this instance shows everywhere: the user's, else the host's, else "Track n". */
-    juce::String getTrackName() const;
-
-    /** The host's colour when it gives a saturated one, else the session palette's entry. */
-    juce::uint32 getTrackColour() const;
-
-    /** The track name whose instance Make Room follows; empty for the sidechain. */
-    juce::String getMakeRoomSource() const;
-    void setMakeRoomSource (const juce::String& name);
-    bool isSourceLinked() const noexcept { return sourceLinked.load(); }
+    /** Make Room's source alignment in the last block (0..4) and its slack in milliseconds. */
+    int getSourceSyncStatus() const noexcept { return makeRoomSource.getSyncStatus(); }
+    float getSourceSlackMs() const noexcept { return makeRoomSource.getSlackMs(); }
 
     /** The session link slot; −1 while not linked. */
     int getLinkSlot() const noexcept { return member.getSlot(); }
     bool isLinked() const noexcept { return member.isActive(); }
-    int getSourceSlot() const noexcept { return sourceSlot.load(); }
     link::LinkMember& getLinkMember() noexcept { return member; }
-
-    /** Make Room's source alignment in the last block (0..4) and its slack in milliseconds. */
-    int getSourceSyncStatus() const noexcept { return sourceSyncStatus.load(); }
-    float getSourceSlackMs() const noexcept { return sourceSlackMs.load(); }
 
     /** The session slot whose EQ the editor showed last (-1 for the own EQ) and the token of the
         instance that owned the slot then, so that a reopened editor's view starts on that instance
@@ -188,14 +192,14 @@ public:
     const dsp::EqEngine& getEngine() const noexcept { return engine; }
 
     /** Set by the editor while it is open: published as a flag on the link. */
-    void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
+    void setEditorOpen (bool open) noexcept { session.setEditorOpen (open); }
 
     /** Whether an editor of some live instance of the session (this one included) is open, as the
         housekeeping timer last found. Only then does the link get spectra, and a status every block. */
-    bool isSessionEditorOpen() const noexcept { return sessionEditorOpen.load (std::memory_order_relaxed); }
+    bool isSessionEditorOpen() const noexcept { return session.isSessionEditorOpen(); }
 
     /** The host log, when its folder exists. */
-    diag::HostLog* getHostLog() noexcept { return hostLog.get(); }
+    diag::HostLog* getHostLog() noexcept { return hostLogWriter.get(); }
 
     double getPreparedSampleRate() const noexcept { return sampleRate; }
     int getPreparedMaximumBlock() const noexcept { return maximumBlock; }
@@ -205,16 +209,7 @@ private:
     void timerCallback() override;
 
     void readEnvironmentSwitches();
-    void publishIdentity();
-    void publishAllParameters();
-    void resolveSourceSlot();
-    void applyCommand (const link::LinkCommand& command);
-    void endStaleGestures();
-    bool fillSourceBuffer (std::int64_t hostPosition, std::int64_t now, int numSamples);
     void publishBlockStatus (int numSamples) noexcept;
-    void openHostLog();
-    void writeHostLogLines();
-    diag::HostLogRecord makeHostLogRecord (int numSamples, int bypassState) const;
     void clearSoloFlags() noexcept;
     void notifyEditorOfNewState();
     using SubBlockProcessor = void (KeltoProcessor::*) (juce::AudioBuffer<float>&, int, int);
@@ -228,12 +223,10 @@ private:
     void updateReportedLatency();
     int computeOwnLatency() const noexcept;
     int sourceSlack() const noexcept;
-    int analysisSizeFor (double rate) const noexcept;
 
     int copySidechain (juce::AudioBuffer<float>& block, int numSamples);
     void runEngine (float* const* channels, int numChannels, int numSamples, int sidechainChannels, bool capture);
     bool restartIfPoisoned (float* const* channels, int numChannels, int numSamples) noexcept;
-    void writeMonoCapture (const float* const* channels, int numChannels, int numSamples);
     void printDebugBlock (const juce::AudioBuffer<float>& buffer, int sidechainChannels, int numSamples);
 
     juce::AudioProcessorValueTreeState parameters;
@@ -253,63 +246,37 @@ private:
     int maximumBlock = 512;
     std::atomic<int> oversamplingIndex { 0 };
 
-    juce::AudioBuffer<float> dryBuffer, sidechainCopy, bypassWork, sourceBuffer, captureBuffer, oversampledCapture;
+    EngineRunner engineRunner;
+    juce::AudioBuffer<float> dryBuffer, sidechainCopy, bypassWork;
     dsp::DelayLine dryDelay;
     dsp::MirrorDelayLine mirrorDelay;
     dsp::SoftBypass softBypass;
 
     std::atomic<int> latencyOwn { 0 };
     std::atomic<int> latencyReported { 0 }; // getLatencySamples, readable from the audio thread
-    std::atomic<int> mirrorLatency { 0 };
     bool leadMirror = true;
     std::int64_t blockSampleCounter = 0;
     int subBlockOffset = 0;
     std::int64_t captureHostPosition = 0;
 
-    std::atomic<bool> sourceLinked { false };
-    std::atomic<int> sourceSlot { -1 };
-    int rescanCountdown = 0;
-
     link::LinkMember member;
-    link::StatusBlock status {};
-    SourceAligner aligner;
-    int alignedSlot = -1;
     bool sourceInUse = false;
-    int offlineWaitSkip = 0;
-    std::atomic<int> sourceSyncStatus { 0 };
-    std::atomic<float> sourceSlackMs { 0.0f };
-    std::atomic<bool> editorOpen { false };
-    std::atomic<bool> sessionEditorOpen { false };
-    int quietStatusCountdown = 0;
     std::atomic<int> rememberedTarget { -1 };
     std::atomic<std::uint64_t> rememberedTargetOwner { 0 };
-    std::array<double, link::kMaxParameters> gestureStarted {};
-    std::vector<float> parameterValues;
     std::atomic<bool> makeRoomResetRequested { false };
 
     bool debugPrints = false;
     int debugBlockCounter = 0;
 
-    std::unique_ptr<diag::HostLog> hostLog;
-    std::atomic<int> prepareGeneration { 0 };
-    int loggedPrepareGeneration = 0;
-    int loggedLatency = 0;
-    juce::String lastLoggedStatus;
-
     juce::ChangeBroadcaster stateChanged;
     std::atomic<bool> editorListening { false };
 
-    juce::CriticalSection lock; // guards the strings below
-    juce::String presetName { "Default" };
-    juce::String userTrackName;
-    juce::String makeRoomSourceName;
-    juce::String hostTrackName;
-    juce::uint32 hostColour = 0;
-    bool hostColourGiven = false;
-
-    UndoHistory history;
-    juce::ValueTree inactiveSlot;
-    bool slotB = false;
+    StatusPublisher statusPublisher;
+    TrackIdentity identity;
+    MakeRoomSource makeRoomSource;
+    PresetStore presets;
+    HostLogWriter hostLogWriter;
+    SessionMembership session;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeltoProcessor)
 };

@@ -126,7 +126,7 @@ juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttach
 }
 } // namespace
 
-BandPanel::BandPanel (link::EqView& eqView)
+BandPanel::BandPanel (view::EqView& eqView)
     : view (eqView),
       placementTabs ({ "ST", "L", "R", "M", "S" }),
       dynamicsButton (IconButton::Icon::envelope,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "widgets/DynamicsScope.h"
 #include "widgets/IconButton.h"
 #include "widgets/PillButton.h"
@@ -30,7 +30,7 @@ class BandPanel : public juce::Component, private juce::Timer
 public:
     static constexpr int kMakeRoomPage = -2;
 
-    explicit BandPanel (link::EqView& view);
+    explicit BandPanel (view::EqView& view);
     ~BandPanel() override;
 
     std::function<void()> onEditEnd;      // an edit is complete: the editor records an undo step
@@ -146,7 +146,7 @@ private:
     juce::String currentSyncStatusText() const;
 
     juce::Rectangle<int> infoBounds;
-    link::EqView& view;
+    view::EqView& view;
     int band = -1;
     int shownType = -1;
     bool updating = false;

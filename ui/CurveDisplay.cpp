@@ -88,7 +88,7 @@ double nowSeconds()
 }
 } // namespace
 
-CurveDisplay::CurveDisplay (link::EqView& eqView)
+CurveDisplay::CurveDisplay (view::EqView& eqView)
     : view (eqView),
       viewSpectra (eqView),
       soloModeButton (IconButton::Icon::headphones, kSoloModeTip, true)

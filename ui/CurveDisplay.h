@@ -5,7 +5,7 @@
 #include "OverlayTracks.h"
 #include "SpectrumColumns.h"
 #include "ViewSpectra.h"
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "widgets/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +47,7 @@ public:
         float level = -200.0f;
     };
 
-    explicit CurveDisplay (link::EqView& view);
+    explicit CurveDisplay (view::EqView& view);
     ~CurveDisplay() override;
 
     std::function<void()> onSelectionChanged;
@@ -190,7 +190,7 @@ private:
     void addBandAt (juce::Point<float> point);
     juce::String bandId (int band, const char* suffix) const;
 
-    link::EqView& view;
+    view::EqView& view;
     ViewSpectra viewSpectra;
     const SpectrumSource* spectra = &viewSpectra;
 

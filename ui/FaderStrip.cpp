@@ -62,7 +62,7 @@ double hiResSeconds()
 }
 } // namespace
 
-FaderStrip::FaderStrip (link::EqView& eqView) : clock (hiResSeconds), view (eqView)
+FaderStrip::FaderStrip (view::EqView& eqView) : clock (hiResSeconds), view (eqView)
 {
     startTimer (kTimerMs);
 }

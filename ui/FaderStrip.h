@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/EqView.h"
+#include "view/EqView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +17,7 @@ class FaderStrip : public juce::Component, private juce::Timer
 public:
     static constexpr float kMinGainDb = -24.0f, kMaxGainDb = 12.0f;
 
-    explicit FaderStrip (link::EqView& view);
+    explicit FaderStrip (view::EqView& view);
     ~FaderStrip() override;
 
     std::function<void()> onEditEnd; // a fader edit is complete
@@ -67,7 +67,7 @@ private:
     void paintFader (juce::Graphics&, juce::Colour colour) const;
     void paintValue (juce::Graphics&) const;
 
-    link::EqView& view;
+    view::EqView& view;
     std::array<Meter, 2> meters;
 
     bool dragging = false;

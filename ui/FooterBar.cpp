@@ -52,7 +52,7 @@ const juce::StringArray& oversamplingItems()
 }
 } // namespace
 
-FooterBar::FooterBar (link::EqView& eqView)
+FooterBar::FooterBar (view::EqView& eqView)
     : view (eqView),
       processor (eqView.getProcessor()),
       range (rangeItems(), kRangeGroup),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "widgets/PillButton.h"
 #include "widgets/Segmented.h"
 
@@ -17,7 +17,7 @@ namespace kelto::ui
 class FooterBar : public juce::Component, private juce::Timer
 {
 public:
-    explicit FooterBar (link::EqView& view);
+    explicit FooterBar (view::EqView& view);
     ~FooterBar() override;
 
     /** Shows the range and oversampling choices of the EQ on screen. */
@@ -52,7 +52,7 @@ private:
     void setChoice (const char* id, int index);
     void drawCaption (juce::Graphics&, const char* caption, const juce::Component& control, int width) const;
 
-    link::EqView& view;
+    view::EqView& view;
     KeltoProcessor& processor;
 
     PillButton pre { "PRE", true }, post { "POST", true }, sidechain { "SC", true };

@@ -83,7 +83,7 @@ juce::String fromUtf8 (const char* text)
 }
 } // namespace
 
-HeaderBar::HeaderBar (link::EqView& eqView) : view (eqView), processor (eqView.getProcessor())
+HeaderBar::HeaderBar (view::EqView& eqView) : view (eqView), processor (eqView.getProcessor())
 {
     createButtons();
     connectButtons();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "widgets/PillButton.h"
 #include "widgets/UserClickPillButton.h"
 
@@ -38,7 +38,7 @@ public:
     };
     static constexpr int kNumControls = 13;
 
-    explicit HeaderBar (link::EqView& view);
+    explicit HeaderBar (view::EqView& view);
     ~HeaderBar() override;
 
     std::function<void()> onStateChanged; // the whole state of the EQ changed
@@ -94,7 +94,7 @@ private:
     void runDialog (std::unique_ptr<juce::AlertWindow> window,
                     void (HeaderBar::*apply) (int, const juce::String&));
 
-    link::EqView& view;
+    view::EqView& view;
     KeltoProcessor& processor;
 
     std::array<std::unique_ptr<PillButton>, kNumControls> buttons;

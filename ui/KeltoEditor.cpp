@@ -493,3 +493,7 @@ void KeltoEditor::applyBandMenuResult (int band, int result)
     editEnded();
 }
 } // namespace kelto::ui
+
+// The processor's one dependency on the editor lives here, with the editor, so that nothing in the
+// plug-in's own folder includes the layer built on top of it.
+juce::AudioProcessorEditor* kelto::KeltoProcessor::createEditor() { return new kelto::ui::KeltoEditor (*this); }

@@ -6,7 +6,7 @@
 #include "FooterBar.h"
 #include "HeaderBar.h"
 #include "LinkDock.h"
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "plugin/KeltoProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,7 +52,7 @@ public:
     int getDesignWidth() const noexcept { return dockShown ? kDesignWidthWithDock : kDesignWidth; }
     bool isDockShown() const noexcept { return dockShown; }
 
-    link::EqView& getView() noexcept { return view; }
+    view::EqView& getView() noexcept { return view; }
     juce::Component& getCanvas() noexcept { return canvas; }
     HeaderBar& getHeader() noexcept { return header; }
     CurveDisplay& getGraph() noexcept { return graph; }
@@ -82,7 +82,7 @@ private:
 
     bool dockShown = false;
     KeltoProcessor& keltoProcessor;
-    link::EqView view;
+    view::EqView view;
     juce::TooltipWindow tooltipWindow;
     juce::Component canvas;
     HeaderBar header;

@@ -102,7 +102,7 @@ juce::String frequencyLabel (int hertz)
 }
 } // namespace
 
-LinkDock::LinkDock (link::EqView& eqView)
+LinkDock::LinkDock (view::EqView& eqView)
     : view (eqView), processor (eqView.getProcessor()), clock (platform::linkClockMicros)
 {
     setOpaque (true);

@@ -2,7 +2,7 @@
 
 #include "DockLanes.h"
 #include "DockLayout.h"
-#include "link/EqView.h"
+#include "view/EqView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +22,7 @@ namespace kelto::ui
 class LinkDock : public juce::Component, private juce::Timer
 {
 public:
-    explicit LinkDock (link::EqView& view);
+    explicit LinkDock (view::EqView& view);
     ~LinkDock() override;
 
     std::function<void()> onDockChanged; // what the graph and the fader show has changed
@@ -97,7 +97,7 @@ private:
     void paintFrequencyLabels (juce::Graphics&) const;
     juce::Point<float> ridgePoint (juce::Rectangle<float> bounds, float baseline, int column, float level) const;
 
-    link::EqView& view;
+    view::EqView& view;
     KeltoProcessor& processor;
     Clock clock;
 

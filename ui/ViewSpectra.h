@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SpectrumSource.h"
-#include "link/EqView.h"
+#include "view/EqView.h"
 
 namespace kelto::ui
 {
@@ -10,13 +10,13 @@ namespace kelto::ui
 class ViewSpectra : public SpectrumSource
 {
 public:
-    explicit ViewSpectra (link::EqView& viewOnScreen) : view (viewOnScreen) {}
+    explicit ViewSpectra (view::EqView& viewOnScreen) : view (viewOnScreen) {}
 
     bool hasSignal (int row) const override;
     float levelAt (int row, double lowHz, double highHz) const override;
     double sampleRate() const override;
 
 private:
-    link::EqView& view;
+    view::EqView& view;
 };
 } // namespace kelto::ui

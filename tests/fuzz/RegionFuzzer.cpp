@@ -16,7 +16,7 @@
 #include "../link/TestRegion.h"
 #include "FuzzChecks.h"
 #include "FuzzInput.h"
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
 #include "platform/SharedMemory.h"

@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view { *processor };
+    view::EqView view { *processor };
     BandPanel panel { view };
     int editEnds = 0, bandsChanged = 0;
 };
@@ -317,7 +317,7 @@ TEST (BandPanelSource, ChooserListsTheSessionAndRefillsOnlyOnChange)
     };
     ASSERT_TRUE (namePublished (*vocal, "Vocal"));
 
-    link::EqView view (own);
+    view::EqView view (own);
     BandPanel panel (view);
     panel.setSize (1172, 184);
     panel.setBand (BandPanel::kMakeRoomPage);

@@ -35,7 +35,7 @@ struct LoneGraph
     }
 
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view { *processor };
+    view::EqView view { *processor };
     CurveDisplay graph { view };
 };
 

@@ -1,7 +1,8 @@
 // Pictures of the graph in the states a still window never shows, kept under the build folder's
 // screenshots/ for a look: a hovered node with its readout, the pointer readout with the note, solo
 // mode with a held band, and another track's EQ opened with the other tracks' tags and its Make
-// Room cut on the Make Room page. Each checks the pixel that proves the state was drawn.
+// Room cut on the Make Room page. Each checks the pixels that prove the state was drawn; the
+// pointer readout's text and line are also gone once the pointer has left the graph.
 #include "CurveTestSupport.h"
 
 #include "link/LinkMember.h"
@@ -52,8 +53,45 @@ TEST (CurvePictures, HoveredNodeAndPointerReadouts)
         const juce::Point<float> pointer (graph.frequencyToX (440.0), graph.gainToY (-1.0));
         graph.mouseMove (zarvo::test::mouseEvent (graph, pointer));
         ASSERT_EQ (graph.getHoveredBand(), -1);
-        zarvo::test::keepPicture (zarvo::test::snapshot (graph, scale),
-                                  "graph-pointer-scale-" + juce::String ((int) scale) + ".png");
+        const auto pointing = zarvo::test::snapshot (graph, scale);
+        zarvo::test::keepPicture (pointing, "graph-pointer-scale-" + juce::String ((int) scale) + ".png");
+
+        graph.mouseExit (zarvo::test::mouseEvent (graph, { -20.0f, -20.0f }));
+        const auto away = zarvo::test::snapshot (graph, scale);
+
+        // The pointer readout is an 18 px box centred under the pointer, 36 px above the plot's
+        // bottom; its text, a frequency and a note, is far wider than the middle 60 px looked at,
+        // and its glyphs keep off the box's top and bottom 3 px.
+        const auto& g = graph.getGeometry();
+        const auto boxTop = g.y0 + g.height - g.bottomInset - 36.0f;
+        const auto textRows = juce::Rectangle<float> (pointer.x - 30.0f, boxTop + 3.0f, 60.0f, 12.0f);
+        const auto lightPixels = [scale, textRows] (const juce::Image& image) {
+            const auto area = (textRows * scale).getSmallestIntegerContainer();
+            int count = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    count += c.getRed() > 100 && c.getGreen() > 100 && c.getBlue() > 100 ? 1 : 0;
+                }
+            return count;
+        };
+        EXPECT_GT (lightPixels (pointing), juce::roundToInt (40.0f * scale * scale)) << "the readout's text";
+        EXPECT_EQ (lightPixels (away), 0) << "no readout once the pointer has left";
+
+        // A faint line runs down the plot through the pointer's column: on the lower half of the
+        // plot, above the readout, nearly every row of that column is lighter than without it.
+        const auto column = (int) ((float) (int) pointer.x * scale);
+        int rows = 0, lighter = 0;
+        for (int y = juce::roundToInt ((g.y0 + g.height * 0.5f) * scale);
+             y < juce::roundToInt ((textRows.getY() - 8.0f) * scale); ++y)
+        {
+            const auto withLine = pointing.getPixelAt (column, y).getBrightness();
+            const auto without = away.getPixelAt (column, y).getBrightness();
+            ++rows;
+            lighter += withLine > without + 0.1f ? 1 : 0;
+        }
+        EXPECT_GT (lighter * 10, rows * 9) << lighter << " of " << rows << " rows under the pointer";
     }
 }
 

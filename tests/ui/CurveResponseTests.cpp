@@ -81,7 +81,7 @@ TEST (CurveResponse, TotalCurveMatchesTheRenderedImpulse)
             harness.set (id, value);
         const auto response = renderImpulse (harness);
 
-        link::EqView view (harness.processor);
+        view::EqView view (harness.processor);
         ui::CurveDisplay graph (view);
         graph.setSize (1172, 620);
         graph.setInsets (198.0f, 0.0f);

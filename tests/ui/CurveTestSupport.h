@@ -19,7 +19,7 @@ struct GraphFixture
     ~GraphFixture();
 
     kelto::ui::CurveDisplay& graph() { return editor->getGraph(); }
-    kelto::link::EqView& view() { return editor->getView(); }
+    kelto::view::EqView& view() { return editor->getView(); }
 
     /** Adds a band through the processor, as the band panel would, and brings the graph up to it. */
     int addBand (int type, double frequency, double gain, double q);

@@ -76,7 +76,7 @@ protected:
     void play (float peak, int blocks) { playSine (*processor, peak, blocks); }
 
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view { *processor };
+    view::EqView view { *processor };
     FaderStrip fader { view };
     GestureCounter gestures;
     int edits = 0;
@@ -292,7 +292,7 @@ TEST (FaderMeter, AnOverloadTurnsTheTopOfTheBarAndTheHoldLineRed)
     {
         SCOPED_TRACE (c.name);
         auto processor = zarvo::test::makeUnlinkedProcessor();
-        link::EqView view (*processor);
+        view::EqView view (*processor);
         FaderStrip fader (view);
         fader.setSize (84, 620);
         processor->prepareToPlay (48000.0, 512);

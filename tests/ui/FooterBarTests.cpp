@@ -80,7 +80,7 @@ TEST (FooterBarLayout, EveryControlSitsWhereTheRowsPutIt)
     for (const bool isLinked : { true, false })
     {
         SCOPED_TRACE (isLinked ? "linked" : "unlinked");
-        link::EqView view (isLinked ? linked : *unlinked);
+        view::EqView view (isLinked ? linked : *unlinked);
         FooterBar footer (view);
         footer.setSize (1268, 54);
 
@@ -99,7 +99,7 @@ TEST (FooterBarLayout, EveryControlSitsWhereTheRowsPutIt)
 TEST (FooterBarLayout, CaptionsStartAtTheirControlsInTheRowAbove)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     FooterBar footer (view);
     footer.setLookAndFeel (&kelto::ui::sharedLookAndFeel());
     footer.setSize (1268, 54);
@@ -121,7 +121,7 @@ TEST (FooterBarLayout, CaptionsStartAtTheirControlsInTheRowAbove)
 TEST (FooterBarChoices, TheSelectorsWriteTheirChoiceAndFollowAutomationOnTheNextTick)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     FooterBar footer (view);
     auto& range = footer.getRangeSelector();
     auto& oversampling = footer.getOversamplingSelector();
@@ -151,7 +151,7 @@ TEST (FooterBarChoices, MixAndOverlayAreTheInstancesFlags)
     zarvo::test::TestRegion region;
     KeltoProcessor processor (region.bus());
     processor.setOverlayOn (true);
-    link::EqView view (processor);
+    view::EqView view (processor);
     FooterBar footer (view);
     EXPECT_FALSE (footer.getMixButton().getToggleState());
     EXPECT_TRUE (footer.getOverlayButton().getToggleState());
@@ -172,7 +172,7 @@ TEST (FooterBarChoices, MixAndOverlayAreTheInstancesFlags)
 TEST (FooterBarSliders, DoubleClickReturnsToUnityAndFullScale)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     FooterBar footer (view);
     footer.setSize (1268, 54);
 

@@ -1,9 +1,9 @@
 // The header bar: where every button sits at the design size and narrower, with and without the
-// track button; the preset browser on real files in a documents folder of the test's own (none,
-// two, stepping with "<" and ">", saving a name of spaces, resetting with its one undo step); A/B
-// pressed twice; what is disabled and what acts on the other track while another track's EQ is on
-// screen; the settings menu and its build line; MAKE ROOM reacting only to clicks; and dialogs that
-// outlive the editor.
+// track button, and that a tiny header keeps every button inside it and off the others; the preset
+// browser on real files in a documents folder of the test's own (none, two, stepping with "<" and
+// ">", saving a name of spaces, resetting with its one undo step); A/B pressed twice; what is
+// disabled and what acts on the other track while another track's EQ is on screen; the settings
+// menu and its build line; MAKE ROOM reacting only to clicks; and dialogs that outlive the editor.
 #include "../link/TestRegion.h"
 #include "BarTestSupport.h"
 #include "EditorTestSupport.h"
@@ -91,7 +91,7 @@ TEST (HeaderBarLayout, EveryButtonSitsWhereTheRowsPutIt)
         SCOPED_TRACE (c.name);
         auto& processor = c.linked ? linked : *unlinked;
         processor.setTrackName (c.trackName);
-        link::EqView view (processor);
+        view::EqView view (processor);
         HeaderBar header (view);
         header.setSize (c.width, 46);
 
@@ -111,20 +111,41 @@ TEST (HeaderBarLayout, EveryButtonSitsWhereTheRowsPutIt)
     }
 }
 
-TEST (HeaderBarLayout, ATinyHeaderLeavesNoButtonOutsideIt)
+TEST (HeaderBarLayout, ATinyHeaderLeavesNoButtonOutsideItOrOverAnother)
 {
-    auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
-    HeaderBar header (view);
+    zarvo::test::TestRegion region;
+    KeltoProcessor linked (region.bus());
+    linked.setTrackName ("A LONG TRACK NAME");
+    auto unlinked = zarvo::test::makeUnlinkedProcessor();
 
-    for (const int width : { 600, 200, 0 })
+    for (auto* processor : { unlinked.get(), &linked })
     {
-        header.setSize (width, 46);
-        for (int i = 0; i < HeaderBar::kNumControls; ++i)
+        SCOPED_TRACE (processor == &linked ? "with the track button" : "without the track button");
+        view::EqView view (*processor);
+        HeaderBar header (view);
+
+        for (const int width : { 600, 200, 0 })
         {
-            const auto bounds = header.getButton ((Control) i).getBounds();
-            EXPECT_GE (bounds.getWidth(), 0) << width << " wide, control " << i;
-            EXPECT_TRUE (bounds.getX() >= 0 && bounds.getRight() <= width) << width << " wide, control " << i;
+            header.setSize (width, 46);
+            for (int i = 0; i < HeaderBar::kNumControls; ++i)
+            {
+                auto& button = header.getButton ((Control) i);
+                const auto bounds = button.getBounds();
+                EXPECT_TRUE (bounds.getX() >= 0 && bounds.getRight() <= width)
+                    << width << " wide, control " << i;
+
+                // What the row cannot hold shrinks to nothing rather than sliding under a neighbour.
+                for (int j = i + 1; j < HeaderBar::kNumControls; ++j)
+                {
+                    auto& other = header.getButton ((Control) j);
+                    if (button.isVisible() && other.isVisible())
+                    {
+                        EXPECT_FALSE (bounds.intersects (other.getBounds()))
+                            << width << " wide, controls " << i << " and " << j << ": " << bounds.toString()
+                            << " and " << other.getBounds().toString();
+                    }
+                }
+            }
         }
     }
 }
@@ -133,7 +154,7 @@ TEST (HeaderBarLayout, ARenamedTrackResizesItsButton)
 {
     zarvo::test::TestRegion region;
     KeltoProcessor processor (region.bus());
-    link::EqView view (processor);
+    view::EqView view (processor);
     HeaderBar header (view);
     header.setSize (1268, 46);
 
@@ -174,7 +195,7 @@ protected:
 
     zarvo::test::TemporaryHome home;
     std::unique_ptr<KeltoProcessor> processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view { *processor };
+    view::EqView view { *processor };
     HeaderBar header { view };
     int stateChanges = 0;
 };
@@ -370,7 +391,7 @@ TEST (HeaderAB, PressingABTwiceReturnsToTheFirstStateAndTheButtonFollows)
 TEST (HeaderAB, CopyFillsTheOtherSlotAndChangesNothingElse)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     int stateChanges = 0;
     header.onStateChanged = [&stateChanges] { ++stateChanges; };
@@ -505,7 +526,7 @@ TEST (HeaderSwitches, MakeRoomOpensItsPageOnlyWhenClicked)
 TEST (HeaderSwitches, DeltaAndBypassFollowTheirParameters)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
 
     for (const char* id : { "delta", "bypass" })
@@ -523,7 +544,7 @@ TEST (HeaderSwitches, DeltaAndBypassFollowTheirParameters)
 TEST (HeaderSettings, TheMenuTicksTheCurrentChoicesAndEndsWithTheBuild)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     setPlainValue (*processor, "an_speed", 1.0f);
     setPlainValue (*processor, "an_res", 3.0f);
@@ -586,7 +607,7 @@ TEST (HeaderSettings, TheMenuTicksTheCurrentChoicesAndEndsWithTheBuild)
 TEST (HeaderSettings, EachChoiceWritesItsParameter)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
 
     struct Case
@@ -616,7 +637,7 @@ TEST (HeaderTrackName, RenamingSetsTheUserNameAndEmptyFollowsTheDaw)
 {
     zarvo::test::TestRegion region;
     KeltoProcessor processor (region.bus());
-    link::EqView view (processor);
+    view::EqView view (processor);
     HeaderBar header (view);
     auto& track = header.getButton (Control::track);
     ASSERT_TRUE (track.isVisible());
@@ -642,7 +663,7 @@ TEST (HeaderTrackName, RenamingSetsTheUserNameAndEmptyFollowsTheDaw)
 TEST (HeaderTrackName, AnUnlinkedInstanceHasNoTrackButton)
 {
     auto processor = zarvo::test::makeUnlinkedProcessor();
-    link::EqView view (*processor);
+    view::EqView view (*processor);
     HeaderBar header (view);
     EXPECT_FALSE (header.getButton (Control::track).isVisible());
 }

@@ -54,7 +54,7 @@ protected:
     {
         stampHeartbeats (platform::linkClockMicros()); // a new dock first lists the session on the link clock
         dock.reset();
-        view = std::make_unique<link::EqView> (processor != nullptr ? *processor : *own);
+        view = std::make_unique<view::EqView> (processor != nullptr ? *processor : *own);
         dock = std::make_unique<LinkDock> (*view);
         dock->setClock ([this] { return now; });
         dock->setSize (width, height);
@@ -157,7 +157,7 @@ protected:
     std::int64_t now = platform::linkClockMicros();
     std::unique_ptr<KeltoProcessor> own = std::make_unique<KeltoProcessor> (region.bus());
     std::vector<std::unique_ptr<OtherTrack>> others;
-    std::unique_ptr<link::EqView> view;
+    std::unique_ptr<view::EqView> view;
     std::unique_ptr<LinkDock> dock;
 };
 

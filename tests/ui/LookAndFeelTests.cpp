@@ -1,8 +1,9 @@
-// The look and feel and the simple widgets: a pill button at rest draws only its caption, toggled
-// it draws its underline in its accent; a box button's own colour counts only when it is opaque
-// enough; a disabled caption is grey whatever its state; a bipolar dial marks its zero and starts
-// its fill there; tooltips open away from the corner the mouse is in; Segmented and TabStrip clamp
-// their selection and ignore clicks beside their items.
+// The look and feel and the simple widgets: a pill button at rest draws only its caption, hovered
+// it adds a dim white underline, pressed a bright one, and toggled its underline in its accent
+// whatever the mouse does; a box button's own colour counts only when it is opaque enough; a
+// disabled caption is grey whatever its state; a bipolar dial marks its zero and starts its fill
+// there; tooltips open away from the corner the mouse is in; Segmented and TabStrip clamp their
+// selection and ignore clicks beside their items.
 #include "EditorTestSupport.h"
 #include "ui/widgets/FontSet.h"
 #include "ui/widgets/KeltoLookAndFeel.h"
@@ -59,18 +60,73 @@ bool isGrey (juce::Colour c) { return std::abs (c.getRed() - c.getBlue()) <= 2 &
 
 TEST (LookAndFeel, PillButtonDrawsItsUnderlineOnlyWhenToggledHoveredOrPressed)
 {
-    PillButton pill ("DELTA", true);
-    pill.setSize (66, 26);
+    enum class Underline
+    {
+        none,
+        white,
+        accent
+    };
+    const struct
+    {
+        const char* name;
+        bool toggled;
+        juce::Button::ButtonState state;
+        Underline underline;
+        int brightest; // the underline's brightest channel on black, for a white one
+    } cases[] = {
+        { "at rest only the caption is drawn", false, juce::Button::buttonNormal, Underline::none, 0 },
+        { "hovered: a dim white underline", false, juce::Button::buttonOver, Underline::white, 153 },
+        { "pressed: a bright white underline", false, juce::Button::buttonDown, Underline::white, 230 },
+        { "toggled: the accent underline", true, juce::Button::buttonNormal, Underline::accent, 0 },
+        { "toggled and hovered: still the accent", true, juce::Button::buttonOver, Underline::accent, 0 },
+        { "toggled and pressed: still the accent", true, juce::Button::buttonDown, Underline::accent, 0 },
+    };
     const auto underlineRow = juce::Rectangle<int> (0, 21, 66, 3);
 
-    EXPECT_EQ (countPixels (picture (pill), underlineRow, [] (auto c) { return ! isBlack (c); }), 0)
-        << "at rest only the caption is drawn";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PillButton pill ("DELTA", true);
+        pill.setSize (66, 26);
+        pill.accentColour = Palette::accentSoft;
+        pill.setToggleState (c.toggled, juce::dontSendNotification);
+        // Becoming visible resets a button's state from the mouse, so it has to be visible first.
+        pill.setVisible (true);
+        pill.setState (c.state);
 
-    pill.accentColour = Palette::accentSoft;
-    pill.setToggleState (true, juce::dontSendNotification);
-    const auto toggled = picture (pill);
-    EXPECT_GT (countPixels (toggled, underlineRow, isOrange), 20);
-    EXPECT_GT (countPixels (toggled, { 0, 0, 66, 20 }, isOrange), 0) << "toggled caption in the accent";
+        const auto image = picture (pill);
+        ASSERT_EQ (pill.getState(), c.state) << "the state the picture was taken in";
+
+        const auto white =
+            countPixels (image, underlineRow, [] (auto p) { return isGrey (p) && p.getRed() > 40; });
+        const auto orange = countPixels (image, underlineRow, isOrange);
+
+        switch (c.underline)
+        {
+            case Underline::none:
+                EXPECT_EQ (countPixels (image, underlineRow, [] (auto p) { return ! isBlack (p); }), 0);
+                break;
+
+            case Underline::white:
+            {
+                EXPECT_GT (white, 20);
+                EXPECT_EQ (orange, 0);
+                int brightest = 0;
+                for (int y = underlineRow.getY(); y < underlineRow.getBottom(); ++y)
+                    for (int x = underlineRow.getX(); x < underlineRow.getRight(); ++x)
+                        brightest = juce::jmax (brightest, (int) image.getPixelAt (x, y).getRed());
+                EXPECT_NEAR (brightest, c.brightest, 8);
+                break;
+            }
+
+            case Underline::accent:
+                EXPECT_GT (orange, 20);
+                EXPECT_EQ (white, 0);
+                EXPECT_GT (countPixels (image, { 0, 0, 66, 20 }, isOrange), 0)
+                    << "toggled caption in the accent";
+                break;
+        }
+    }
 }
 
 TEST (LookAndFeel, DisabledCaptionIsGreyWhateverItsState)

@@ -5,7 +5,7 @@
 #include "OutputFile.h"
 #include "PngFile.h"
 
-#include "link/EqView.h"
+#include "view/EqView.h"
 #include "ui/CurveDisplay.h"
 
 namespace zarvo::cli
@@ -42,7 +42,7 @@ bool writeCurvePicture (kelto::KeltoProcessor& processor, const juce::AudioBuffe
                         const CurvePictureRequest& request, std::string& error)
 {
     const FileSpectra spectra (input, output, sampleRate);
-    kelto::link::EqView view (processor);
+    kelto::view::EqView view (processor);
     kelto::ui::CurveDisplay graph (view);
     graph.stopTimer(); // a still picture: nothing may tick the live analyser in
     graph.setSpectrumSource (&spectra);

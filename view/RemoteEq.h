@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace kelto::link
+namespace kelto::view
 {
 /** The local stand-in for another instance's EQ: a processor that never processes audio and exists
     only to own a parameter tree laid out exactly like the real one, so that editor controls attach
@@ -55,4 +55,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteEq)
 };
-} // namespace kelto::link
+} // namespace kelto::view

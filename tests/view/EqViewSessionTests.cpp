@@ -4,8 +4,8 @@
 // closing that track returns the view to the own EQ, which other tracks the graph overlays in
 // either overlay mode, and whether undo and redo are possible.
 #include "../MessageLoop.h"
-#include "TestRegion.h"
-#include "link/EqView.h"
+#include "../link/TestRegion.h"
+#include "view/EqView.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 using namespace kelto;
 using namespace kelto::link;
+using namespace kelto::view;
 using zarvo::test::runMessageLoopUntil;
 using zarvo::test::TestRegion;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kelto::link
+namespace kelto::view
 {
 namespace
 {
@@ -58,9 +58,9 @@ double elapsedSince (double& last, double now) noexcept
     return elapsed;
 }
 
-StatusBlock emptyStatus() noexcept
+link::StatusBlock emptyStatus() noexcept
 {
-    StatusBlock block{};
+    link::StatusBlock block{};
     block.sourceSlot = -1;
     std::fill (std::begin (block.inputPeak), std::end (block.inputPeak), kStaleMeterDb);
     std::fill (std::begin (block.outputPeak), std::end (block.outputPeak), kStaleMeterDb);
@@ -162,7 +162,7 @@ void EqView::clearRemoteState()
     std::fill (pending.begin(), pending.end(), PendingEdit{});
     std::fill (gestureOpen.begin(), gestureOpen.end(), false);
     for (auto& spectrum : mirroredSpectra)
-        spectrum.fill (kSilentLevel);
+        spectrum.fill (link::kSilentLevel);
     spectraHaveSignal.fill (false);
     lastSpectraSequence = 0;
     lastMirroredTick = 0.0;
@@ -216,7 +216,7 @@ void EqView::updateStatus (std::int64_t now)
         std::fill (std::begin (status.outputPeak), std::end (status.outputPeak), kStaleMeterDb);
     }
 
-    for (int band = 0; band < kBands; ++band)
+    for (int band = 0; band < link::kBands; ++band)
         proxy->setSoloFlag (band, status.solo[band] != 0);
 }
 
@@ -286,7 +286,7 @@ void EqView::tickMirroredSpectra()
     const float fall = dsp::SpectrumAnalyzer::decayForSpeed (juce::roundToInt (getParam ("an_speed"))) *
                        static_cast<float> (elapsed);
 
-    SpectraBlock block;
+    link::SpectraBlock block;
     const bool readOk = bus() != nullptr && bus()->readSpectra (target, block);
     const bool fresh = isNewSpectraBlock (readOk, block, platform::linkClockMicros());
     if (fresh)
@@ -297,20 +297,20 @@ void EqView::tickMirroredSpectra()
     {
         auto& shown = mirroredSpectra[static_cast<size_t> (source)];
         bool signal = false;
-        for (int k = 0; k < kSpectrumPoints; ++k)
+        for (int k = 0; k < link::kSpectrumPoints; ++k)
         {
             auto& point = shown[static_cast<size_t> (k)];
             if (fresh && incoming[source][k] > point)
                 point = incoming[source][k];
             else
-                point = std::max (point - fall, kSilentLevel);
+                point = std::max (point - fall, link::kSilentLevel);
             signal = signal || point > kSignalDb;
         }
         spectraHaveSignal[static_cast<size_t> (source)] = signal;
     }
 }
 
-bool EqView::isNewSpectraBlock (bool readOk, const SpectraBlock& block, std::int64_t now) const noexcept
+bool EqView::isNewSpectraBlock (bool readOk, const link::SpectraBlock& block, std::int64_t now) const noexcept
 {
     return readOk && block.publication != lastSpectraSequence && !isStale (block.publishedAt, now);
 }
@@ -435,14 +435,14 @@ float EqView::dynamicGainDb (int band) const noexcept
 {
     if (!isRemote())
         return processor.getEngine().getDisplayDynamicGainDb (band);
-    return band >= 0 && band < kBands ? status.dynamicGain[band] : 0.0f;
+    return band >= 0 && band < link::kBands ? status.dynamicGain[band] : 0.0f;
 }
 
 float EqView::dynamicOverDb (int band) const noexcept
 {
     if (!isRemote())
         return processor.getEngine().getDisplayOverThresholdDb (band);
-    return band >= 0 && band < kBands ? status.overThreshold[band] : kStaleMeterDb;
+    return band >= 0 && band < link::kBands ? status.overThreshold[band] : kStaleMeterDb;
 }
 
 float EqView::makeRoomCutDb() const noexcept
@@ -518,7 +518,7 @@ void EqView::setMakeRoomSource (int slot)
         processor.setMakeRoomSource (bus()->slotTrackName (slot));
 }
 
-std::vector<SlotInfo> EqView::otherSessionTracks() const
+std::vector<link::SlotInfo> EqView::otherSessionTracks() const
 {
     auto* linkBus = bus();
     if (linkBus == nullptr)
@@ -526,7 +526,7 @@ std::vector<SlotInfo> EqView::otherSessionTracks() const
 
     const auto viewed = isRemote() ? target : processor.getLinkSlot();
     auto tracks = linkBus->listLiveSlots (platform::linkClockMicros());
-    tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [viewed] (const SlotInfo& track) {
+    tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [viewed] (const link::SlotInfo& track) {
                       return track.slot == viewed;
                   }),
                   tracks.end());
@@ -543,7 +543,7 @@ std::uint32_t EqView::trackColour() const
     return isRemote() ? remoteColour : processor.getTrackColour();
 }
 
-const std::array<float, kSpectrumPoints>& EqView::mirroredSpectrum (int source) const noexcept
+const std::array<float, link::kSpectrumPoints>& EqView::mirroredSpectrum (int source) const noexcept
 {
     return mirroredSpectra[static_cast<size_t> (juce::jlimit (0, kSpectrumSources - 1, source))];
 }
@@ -595,7 +595,7 @@ bool EqView::canRedo() const noexcept
 //==============================================================================
 bool EqView::isTrackShown (int slot) const noexcept
 {
-    if (slot < 0 || slot >= kSlotCount || slot == target || slot == processor.getLinkSlot())
+    if (slot < 0 || slot >= link::kSlotCount || slot == target || slot == processor.getLinkSlot())
         return false;
 
     const auto bit = static_cast<size_t> (slot);
@@ -604,7 +604,7 @@ bool EqView::isTrackShown (int slot) const noexcept
 
 void EqView::toggleTrackShown (int slot)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot < 0 || slot >= link::kSlotCount)
         return;
 
     auto& tracks = processor.isOverlayOn() ? hiddenTracks : shownTracks;
@@ -654,7 +654,7 @@ void EqView::sendCommand (int code, int index, float value) noexcept
     bus()->pushCommand (target, {code, index, value, sender});
 }
 
-LinkBus* EqView::bus() const noexcept
+link::LinkBus* EqView::bus() const noexcept
 {
     return processor.getLinkMember().getBus();
 }
@@ -663,4 +663,4 @@ double EqView::nowSeconds() noexcept
 {
     return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
-} // namespace kelto::link
+} // namespace kelto::view

@@ -1,6 +1,6 @@
 #include "RemoteEq.h"
 
-namespace kelto::link
+namespace kelto::view
 {
 RemoteEq::RemoteEq()
     : juce::AudioProcessor (BusesProperties()),
@@ -27,4 +27,4 @@ void RemoteEq::clearSoloFlags() noexcept
     for (auto& flag : soloFlags)
         flag.store (0);
 }
-} // namespace kelto::link
+} // namespace kelto::view

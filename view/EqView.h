@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkLayout.h"
+#include "link/LinkLayout.h"
 #include "RemoteEq.h"
 #include "plugin/KeltoProcessor.h"
 
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace kelto::link
+namespace kelto::view
 {
 /** The EQ on screen: the own processor, or another instance of the session mirrored into a local
     RemoteEq. Every editor component reads and writes the EQ through this class only, with the same
@@ -110,16 +110,16 @@ public:
 
     /** The live tracks of the session other than the one on screen (the own track for the own EQ),
         in join order: what the viewed EQ can make room for. Empty without a link. */
-    std::vector<SlotInfo> otherSessionTracks() const;
+    std::vector<link::SlotInfo> otherSessionTracks() const;
 
     juce::String trackName() const;
     std::uint32_t trackColour() const;
 
     /** The last status block read from the remote EQ (stale meters already at -100 dB). */
-    const StatusBlock& getStatus() const noexcept { return status; }
+    const link::StatusBlock& getStatus() const noexcept { return status; }
 
     /** The remote EQ's spectra as drawn (source 0 pre, 1 post, 2 sidechain), -200 for silence. */
-    const std::array<float, kSpectrumPoints>& mirroredSpectrum (int source) const noexcept;
+    const std::array<float, link::kSpectrumPoints>& mirroredSpectrum (int source) const noexcept;
     bool mirroredHasSignal (int source) const noexcept;
 
     //==============================================================================
@@ -172,9 +172,9 @@ private:
     void updateStatus (std::int64_t now);
     void tickAnalyser();
     void tickMirroredSpectra();
-    bool isNewSpectraBlock (bool readOk, const SpectraBlock& block, std::int64_t now) const noexcept;
+    bool isNewSpectraBlock (bool readOk, const link::SpectraBlock& block, std::int64_t now) const noexcept;
     void sendCommand (int code, int index, float value) noexcept;
-    LinkBus* bus() const noexcept;
+    link::LinkBus* bus() const noexcept;
     static double nowSeconds() noexcept;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
@@ -192,17 +192,17 @@ private:
 
     juce::String remoteName;
     std::uint32_t remoteColour = 0;
-    StatusBlock status{};
-    ParameterBlock remoteParameters{};
+    link::StatusBlock status{};
+    link::ParameterBlock remoteParameters{};
 
     std::vector<PendingEdit> pending;
     std::vector<bool> gestureOpen;
 
-    std::array<std::array<float, kSpectrumPoints>, kSpectrumSources> mirroredSpectra{};
+    std::array<std::array<float, link::kSpectrumPoints>, kSpectrumSources> mirroredSpectra{};
     std::array<bool, kSpectrumSources> spectraHaveSignal{};
     std::int32_t lastSpectraSequence = 0;
     double lastAnalyserTick = 0.0, lastMirroredTick = 0.0;
 
-    std::bitset<kSlotCount> shownTracks, hiddenTracks;
+    std::bitset<link::kSlotCount> shownTracks, hiddenTracks;
 };
-} // namespace kelto::link
+} // namespace kelto::view

@@ -3,8 +3,8 @@
 // the own one), under their published names, and a track that closes is no longer offered.
 #include "../MessageLoop.h"
 #include "../ScopedEnvironment.h"
-#include "TestRegion.h"
-#include "link/EqView.h"
+#include "../link/TestRegion.h"
+#include "view/EqView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 using namespace kelto;
 using namespace kelto::link;
+using namespace kelto::view;
 using zarvo::test::TestRegion;
 
 namespace

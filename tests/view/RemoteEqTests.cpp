@@ -2,8 +2,8 @@
 // command queue it reads: which slots can be opened, the commands that local edits become, values
 // held under a gesture or while an edit travels, the fall-back when the remote dies or changes its
 // layout, and the mirrored status and spectra.
-#include "TestRegion.h"
-#include "link/EqView.h"
+#include "../link/TestRegion.h"
+#include "view/EqView.h"
 #include "link/LinkMember.h"
 #include "platform/LinkClock.h"
 
@@ -16,6 +16,7 @@
 
 using namespace kelto;
 using namespace kelto::link;
+using namespace kelto::view;
 using zarvo::test::TestRegion;
 
 namespace
