@@ -1,5 +1,8 @@
 #include "BandPanel.h"
 
+#include "BandReadout.h"
+#include "BandShape.h"
+#include "CardRow.h"
 #include "plugin/ParameterLayout.h"
 #include "widgets/FontSet.h"
 #include "widgets/Palette.h"
@@ -11,18 +14,6 @@ namespace kelto::ui
 namespace
 {
 constexpr int kTimerMs = 33;
-constexpr int kTicksPerSourceRefresh = 10;
-
-// The card: its width per page, and how much of the panel it leaves free.
-constexpr float kCardSideMargin = 12.0f;
-constexpr float kCardBottomMargin = 8.0f;
-constexpr float kMakeRoomCardWidth = 1090.0f;
-constexpr float kEmptyCardWidth = 700.0f;
-constexpr float kFoldedCardWidth = 500.0f;
-constexpr float kUnfoldedExtraWidth = 610.0f;
-constexpr float kCardCorner = 44.0f;
-constexpr float kPillInset = 30.0f; // above and below the no-band pill
-constexpr float kPillCorner = 30.0f;
 
 // Unfolding the dynamics section.
 constexpr float kUnfoldRate = 0.28f;
@@ -31,89 +22,11 @@ constexpr float kUnfoldSnap = 0.005f;
 constexpr float kSectionShown = 0.02f;
 constexpr float kSectionFadeStart = 0.3f;
 
-constexpr float kLightening = 0.55f;
-constexpr float kCutShownDb = -0.5f;
-
-const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
-const juce::String notInSession = "  " + middleDot + "  NOT IN SESSION";
-const juce::String hintSeparator = "    " + middleDot + "    ";
-const juce::String inSync = "IN SYNC";
-
-enum SourceItem
-{
-    sidechainItem = 1,
-    firstTrackItem = 100
-};
-
 void notify (const std::function<void()>& callback)
 {
     if (callback)
         callback();
 }
-
-bool hasGain (int type)
-{
-    return type == 0 || type == 1 || type == 2 || type == 7; // Bell, the shelves and Tilt
-}
-
-bool isCut (int type)
-{
-    return type == 3 || type == 4;
-}
-
-juce::Colour lighter (juce::Colour colour)
-{
-    return colour.brighter (kLightening);
-}
-
-/** Lays pieces out left to right: each takes what is left up to its size, and a piece that gets
-    less keeps its size, centred on what it got. */
-class Row
-{
-public:
-    Row (int startX, int width) : x (startX), left (juce::jmax (0, width)) {}
-
-    /** The x of a piece of the given width, after which the row moves on past it. */
-    int place (int wanted)
-    {
-        const auto got = juce::jmin (left, wanted);
-        const auto at = x + (got - wanted) / 2; // toward zero, as C++ divides
-        x += got;
-        left -= got;
-        return at;
-    }
-
-    void skip (int gap)
-    {
-        place (gap);
-    }
-
-    int position() const noexcept { return x; }
-    int remaining() const noexcept { return left; }
-
-private:
-    int x, left;
-};
-
-/** Dial A and dial B side by side, 2 px apart, both at the same height and y. */
-void placeDialPair (Row& row, RingDial& first, RingDial& second, int width, int height, int y)
-{
-    first.setBounds (row.place (width), y, width, height);
-    row.skip (2);
-    second.setBounds (row.place (width), y, width, height);
-}
-
-/** The card's inner area: its left edge and top after the padding, and the free width and height. */
-struct Inside
-{
-    explicit Inside (juce::Rectangle<int> card)
-        : x0 (card.getX() + 26), y0 (card.getY() + 10), a (juce::jmax (0, card.getWidth() - 52)),
-          c (juce::jmax (0, card.getHeight() - 20))
-    {
-    }
-
-    int x0, y0, a, c;
-};
 
 juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttachment>& slot,
                                            juce::RangedAudioParameter* parameter, std::function<void (float)> onValue)
@@ -131,7 +44,7 @@ BandPanel::BandPanel (view::EqView& eqView)
       placementTabs ({ "ST", "L", "R", "M", "S" }),
       dynamicsButton (IconButton::Icon::envelope,
                       "Dynamics: unfold the envelope and let this band move with the signal (D)", true),
-      activeButton ("ACTIVE", true),
+      makeRoom (eqView, mainDial, scope, dialA, dialB),
       thresholdTabs ({ "AUTO", "MANUAL" }),
       detectorTabs ({ "INT", "EXT" }),
       onButton (IconButton::Icon::power, "Band on / off", true),
@@ -148,13 +61,6 @@ BandPanel::BandPanel (view::EqView& eqView)
         dial->legendWidth = 64.0f;
     }
 
-    activeButton.accentColour = Palette::violet;
-    activeButton.setTooltip ("Make Room on / off");
-    sourceChooser.setTooltip ("Who to make room for: a track in the session (no routing needed), or whatever is "
-                              "on the sidechain input");
-    sourceChooser.setColour (juce::ComboBox::textColourId, Palette::text);
-    sourceChooser.setColour (juce::ComboBox::arrowColourId, Palette::textDim);
-    sourceChooser.setJustificationType (juce::Justification::centredLeft);
     thresholdTabs.fontSize = 8.5f;
     detectorTabs.fontSize = 8.5f;
 
@@ -169,15 +75,14 @@ BandPanel::~BandPanel()
     stopTimer();
     for (auto& attachment : bandAttachments)
         attachment.reset();
-    makeRoomAttachment.reset();
 }
 
 void BandPanel::addWidgets()
 {
-    for (juce::Component* widget :
-         std::initializer_list<juce::Component*> { &shapePicker, &placementTabs, &mainDial, &dynamicsButton, &scope,
-                                                   &dialA, &dialB, &activeButton, &sourceChooser, &thresholdTabs,
-                                                   &detectorTabs, &onButton, &soloButton, &removeButton })
+    for (juce::Component* widget : std::initializer_list<juce::Component*> {
+             &shapePicker, &placementTabs, &mainDial, &dynamicsButton, &scope, &dialA, &dialB,
+             &makeRoom.getActiveButton(), &makeRoom.getSourceChooser(), &thresholdTabs, &detectorTabs, &onButton,
+             &soloButton, &removeButton })
         addChildComponent (widget);
 }
 
@@ -250,30 +155,13 @@ void BandPanel::connectWidgets()
     for (auto* dial : { &mainDial, &dialA, &dialB })
         connectDial (*dial);
 
-    sourceChooser.onChange = [this] {
-        if (updating)
-            return;
-        const auto id = sourceChooser.getSelectedId();
-        if (id == 0)
-            return;
-        view.setMakeRoomSource (id == sidechainItem ? -1 : id - firstTrackItem);
-        sourceListKey.clear();
-        notify (onEditEnd);
-    };
+    makeRoom.onEditEnd = [this] { notify (onEditEnd); };
 }
 
 void BandPanel::connectDial (RingDial& dial)
 {
     dial.onEdit = [this] { notify (onEditEnd); };
     dial.onValueChange = [this] { notify (onCurveChanged); };
-}
-
-void BandPanel::rebindMakeRoomButton()
-{
-    makeRoomAttachment.reset();
-
-    if (auto* makeRoomOn = parameter ("mr_on"))
-        makeRoomAttachment = std::make_unique<juce::ButtonParameterAttachment> (*makeRoomOn, activeButton);
 }
 
 //==============================================================================
@@ -331,27 +219,14 @@ void BandPanel::showMakeRoomPage()
              &detectorTabs })
         widget->setVisible (false);
 
-    bindMakeRoomRings();
-    scope.accentColour = Palette::violet;
-    scope.reset();
-
-    for (juce::Component* widget :
-         std::initializer_list<juce::Component*> { &mainDial, &scope, &dialA, &dialB, &activeButton, &sourceChooser })
-    {
-        widget->setAlpha (1.0f);
-        widget->setVisible (true);
-    }
-
-    sourceListKey.clear();
-    updateSourceChooser();
+    makeRoom.show();
     unfold = unfoldTarget = 1.0f;
     layOut();
 }
 
 void BandPanel::showBandPage (int page)
 {
-    activeButton.setVisible (false);
-    sourceChooser.setVisible (false);
+    makeRoom.hide();
 
     if (! view.isBandUsed (page))
         page = -1;
@@ -443,9 +318,9 @@ void BandPanel::rebindAll()
 
     const bool manualThreshold = view.getParam (bandParameterId (band, "dynauto")) <= 0.5f;
     dialA.setRings ({ { "Range", bandParameter ("dynrange"), true, 0, c, true },
-                      { "Thresh", bandParameter ("dynthr"), false, 0, lighter (c), manualThreshold } });
+                      { "Thresh", bandParameter ("dynthr"), false, 0, Palette::lighter (c), manualThreshold } });
     dialB.setRings ({ { "Attack", bandParameter ("dynatk"), false, 0, c, true },
-                      { "Release", bandParameter ("dynrel"), false, 0, lighter (c), true } });
+                      { "Release", bandParameter ("dynrel"), false, 0, Palette::lighter (c), true } });
     dialA.accentColour = c;
     dialB.accentColour = c;
 
@@ -506,12 +381,12 @@ void BandPanel::bindMainRings()
     const auto type = bandType();
     const auto white = Palette::white.withAlpha ((juce::uint8) 0xd9);
     std::vector<RingDial::RingSpec> rings { { "Freq", bandParameter ("freq"), false, 0, c, true },
-                                            { "Q", bandParameter ("q"), false, 0, lighter (c), true } };
+                                            { "Q", bandParameter ("q"), false, 0, Palette::lighter (c), true } };
 
-    if (isCut (type))
+    if (BandShape::isCut (type))
         rings.push_back ({ "Slope", bandParameter ("slope"), false, 8, white, true });
     else
-        rings.push_back ({ "Gain", bandParameter ("gain"), true, 0, white, hasGain (type) });
+        rings.push_back ({ "Gain", bandParameter ("gain"), true, 0, white, BandShape::hasGain (type) });
 
     mainDial.setRings (std::move (rings));
     mainDial.accentColour = c;
@@ -519,31 +394,12 @@ void BandPanel::bindMainRings()
     shownType = type;
 }
 
-void BandPanel::bindMakeRoomRings()
-{
-    const auto violet = Palette::violet;
-    const auto violetLight = lighter (violet);
-
-    mainDial.setRings ({ { "Room", parameter ("mr_depth"), false, 0, violet, true },
-                         { "Sense", parameter ("mr_sense"), true, 0, violetLight, true } });
-    dialA.setRings ({ { "Low", parameter ("mr_lo"), false, 0, violet, true },
-                      { "High", parameter ("mr_hi"), false, 0, violetLight, true } });
-    dialB.setRings ({ { "Attack", parameter ("mr_attack"), false, 0, violet, true },
-                      { "Release", parameter ("mr_release"), false, 0, violetLight, true } });
-
-    for (auto* dial : { &mainDial, &dialA, &dialB })
-    {
-        dial->accentColour = violet;
-        dial->repaint();
-    }
-}
-
 void BandPanel::refreshDependents()
 {
     // The Make Room page has none of the band's switches, and its dial A holds Low and High.
     if (! makeRoomPage)
     {
-        const bool dynamicsPossible = band >= 0 && hasGain (bandType());
+        const bool dynamicsPossible = band >= 0 && BandShape::hasGain (bandType());
         dynamicsButton.setEnabled (dynamicsPossible);
         unfoldTarget = dynamicsPossible && dynamicsButton.getToggleState() ? 1.0f : 0.0f;
 
@@ -559,32 +415,21 @@ void BandPanel::refreshDependents()
 }
 
 //==============================================================================
+PanelCard BandPanel::currentCard() const noexcept
+{
+    using Page = PanelCard::Page;
+    const auto page = makeRoomPage ? Page::makeRoom : (band < 0 ? Page::noBand : Page::band);
+    return { getWidth(), getHeight(), page, unfold };
+}
+
 juce::Rectangle<float> BandPanel::cardBounds() const noexcept
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    auto wanted = kFoldedCardWidth + kUnfoldedExtraWidth * unfold;
-
-    if (makeRoomPage)
-        wanted = kMakeRoomCardWidth;
-    else if (band < 0)
-        wanted = kEmptyCardWidth;
-
-    const auto width = juce::jmax (0.0f, juce::jmin (w - kCardSideMargin, wanted));
-    return { (w - width) / 2.0f, 0.0f, width, juce::jmax (0.0f, h - kCardBottomMargin) };
+    return currentCard().getBounds();
 }
 
 juce::Path BandPanel::cardShape() const
 {
-    const auto card = cardBounds();
-    juce::Path shape;
-
-    if (! makeRoomPage && band < 0)
-        shape.addRoundedRectangle (card.getX(), card.getY() + kPillInset, card.getWidth(),
-                                   juce::jmax (card.getHeight() - 2.0f * kPillInset, 0.0f), kPillCorner);
-    else
-        shape.addRoundedRectangle (card, kCardCorner);
-
-    return shape;
+    return currentCard().getShape();
 }
 
 bool BandPanel::hitTest (int x, int y)
@@ -602,38 +447,15 @@ void BandPanel::layOut()
     const auto card = cardBounds().toNearestInt();
 
     if (makeRoomPage)
-        layOutMakeRoomPage (card);
+        makeRoom.layOut (card);
     else
         layOutBandPage (card);
 }
 
-void BandPanel::layOutMakeRoomPage (juce::Rectangle<int> card)
-{
-    const auto [x0, y0, a, c] = Inside (card);
-    Row row (x0, a);
-
-    const auto mainWidth = juce::jmin (a, c + 74);
-    mainDial.legendWidth = 66.0f;
-    mainDial.setBounds (x0, y0, mainWidth, c);
-    row.skip (mainWidth);
-    row.skip (16);
-
-    scope.setBounds (row.place (150), y0 + (c - 110) / 2, 150, 110);
-    row.skip (14);
-
-    const auto size = juce::jmin (c, 132);
-    placeDialPair (row, dialA, dialB, size + 62, size, y0 + (c - size) / 2);
-    row.skip (10);
-
-    const auto column = row.place (190);
-    activeButton.setBounds (column, y0 + (c - 76) / 2, 80, 26);
-    sourceChooser.setBounds (column, activeButton.getY() + 50, 190, 26);
-}
-
 void BandPanel::layOutBandPage (juce::Rectangle<int> card)
 {
-    const auto [x0, y0, a, c] = Inside (card);
-    Row row (x0, a);
+    const auto [x0, y0, a, c] = CardRow::Inside (card);
+    CardRow row (x0, a);
 
     const auto mainSize = juce::jmin (a, c);
     mainDial.legendWidth = 0.0f;
@@ -674,14 +496,14 @@ void BandPanel::layOutBandPage (juce::Rectangle<int> card)
 void BandPanel::layOutDynamicsSection (int x, int width, juce::Rectangle<int> card, int c2)
 {
     const auto cy = card.getY(), ch = card.getHeight();
-    Row row (x, width);
+    CardRow row (x, width);
 
     row.skip (16);
     scope.setBounds (row.place (136), cy + (ch - 100) / 2, 136, 100);
     row.skip (8);
 
     const auto size = juce::jmin (c2, 124);
-    placeDialPair (row, dialA, dialB, size + 58, size, cy + (ch - size) / 2);
+    row.placeDialPair (dialA, dialB, size + 58, size, cy + (ch - size) / 2);
     row.skip (6);
 
     const auto column = row.place (100);
@@ -692,29 +514,10 @@ void BandPanel::layOutDynamicsSection (int x, int width, juce::Rectangle<int> ca
 //==============================================================================
 void BandPanel::timerCallback()
 {
-    if (makeRoomPage)
-        tickMakeRoomPage();
-    else
+    if (! makeRoomPage)
         tickBandPage();
-}
-
-void BandPanel::tickMakeRoomPage()
-{
-    const auto cut = view.makeRoomCutDb();
-    scope.push (cut, cut < kCutShownDb ? 6.0f : -6.0f, -view.getParam ("mr_depth"));
-
-    if (++tickCounter < kTicksPerSourceRefresh)
-        return;
-
-    tickCounter = 0;
-    updateSourceChooser();
-
-    const auto text = currentSyncStatusText();
-    if (text != statusText)
-    {
-        statusText = text;
+    else if (makeRoom.tick())
         repaint();
-    }
 }
 
 void BandPanel::tickBandPage()
@@ -763,168 +566,22 @@ bool BandPanel::animateUnfold()
 }
 
 //==============================================================================
-void BandPanel::updateSourceChooser()
-{
-    const auto tracks = view.otherSessionTracks();
-    const auto sourceSlot = view.makeRoomSourceSlot();
-    const auto sourceName = view.makeRoomSource();
-
-    auto key = juce::String (sourceSlot) + "|" + sourceName + "|";
-    for (const auto& track : tracks)
-        key << track.slot << ":" << track.name << ";";
-
-    // Refilling closes nothing but would lose the highlighted item of an open list: only on change.
-    if (key == sourceListKey)
-        return;
-
-    sourceListKey = key;
-    const juce::ScopedValueSetter<bool> quiet (updating, true);
-    sourceChooser.clear (juce::dontSendNotification);
-    sourceChooser.addItem ("SIDECHAIN INPUT", sidechainItem);
-
-    if (! tracks.empty())
-        sourceChooser.addSeparator();
-
-    for (const auto& track : tracks)
-        if (const auto name = track.name.toUpperCase(); name.isNotEmpty())
-            sourceChooser.addItem (name, track.slot + firstTrackItem);
-
-    if (sourceSlot < 0 && sourceName.isNotEmpty())
-        sourceChooser.setText (sourceName.toUpperCase() + notInSession, juce::dontSendNotification);
-    else
-        sourceChooser.setSelectedId (sourceSlot < 0 ? sidechainItem : sourceSlot + firstTrackItem,
-                                     juce::dontSendNotification);
-}
-
-juce::String BandPanel::syncStatusText (bool makeRoomOn, const juce::String& sourceName, int sourceSlot,
-                                        int alignmentStatus, float slackMs)
-{
-    if (! makeRoomOn || sourceName.isEmpty())
-        return {};
-
-    switch (alignmentStatus)
-    {
-        case 1:
-        case 2:
-            return inSync;
-        case 3:
-            return slackMs < 3.0f ? inSync : "LATE " + juce::String (juce::roundToInt (slackMs)) + " MS";
-        default:
-            return sourceSlot >= 0 ? "WAITING" : "";
-    }
-}
-
-juce::String BandPanel::currentSyncStatusText() const
-{
-    return syncStatusText (view.getParam ("mr_on") > 0.5f, view.makeRoomSource(), view.makeRoomSourceSlot(),
-                           view.sourceSyncStatus(), view.sourceSlackMs());
-}
-
-//==============================================================================
 void BandPanel::paint (juce::Graphics& g)
 {
-    const auto pageColour = bandColour();
-    const auto card = cardBounds().toNearestInt();
-    const auto shape = cardShape();
-
-    const auto centre = glowCentre();
-
-    // The whole panel, the graph around the card included, takes a faint tint of the page.
-    g.setGradientFill (juce::ColourGradient (pageColour.withAlpha ((juce::uint8) 0x17), centre,
-                                             pageColour.withAlpha ((juce::uint8) 0), centre.translated (420.0f, 0.0f),
-                                             true));
-    g.fillAll();
-    g.setColour (juce::Colour (0xf0101014));
-    g.fillPath (shape);
-
-    g.setGradientFill (juce::ColourGradient (pageColour.withAlpha ((juce::uint8) 0x21), centre,
-                                             pageColour.withAlpha ((juce::uint8) 0), centre.translated (240.0f, 0.0f),
-                                             true));
-    g.fillPath (shape);
-
-    g.setColour (Palette::hairline.withAlpha (Palette::alphaByte (Palette::hairline.getFloatAlpha() * 1.6f)));
-    g.strokePath (shape, juce::PathStrokeType (1.0f));
+    const auto shownCard = currentCard();
+    const auto card = shownCard.getBounds().toNearestInt();
+    shownCard.paint (g, bandColour(), mainDial.getBounds().getCentre().toFloat());
 
     if (makeRoomPage)
-        paintMakeRoomTexts (g, card);
+        makeRoom.paintTexts (g, card);
     else if (band < 0)
-        paintHints (g, card);
+        shownCard.paintHints (g);
     else
     {
-        paintBandInfo (g);
+        BandReadout::paint (g, infoBounds, band, bandType(), bandColour(),
+                            [this] (const char* suffix) { return bandParameter (suffix); });
         if (unfold > kSectionFadeStart)
             paintDynamicsTitle (g, card);
-    }
-}
-
-juce::Point<float> BandPanel::glowCentre() const
-{
-    if (band >= 0 || makeRoomPage)
-        return mainDial.getBounds().getCentre().toFloat();
-
-    // Where the main dial would be: a square of the card's height at its left.
-    const auto card = cardBounds();
-    return card.getPosition() + juce::Point<float> (card.getHeight() / 2.0f, card.getHeight() / 2.0f);
-}
-
-void BandPanel::paintHints (juce::Graphics& g, juce::Rectangle<int> card) const
-{
-    const auto middle = card.getY() + 10 + (card.getHeight() - 20) / 2;
-    const juce::StringArray first { "DOUBLE-CLICK THE GRAPH TO ADD A BAND", "DRAG A NODE TO SHAPE IT",
-                                    "CTRL-DRAG OR SCROLL FOR Q" };
-    const juce::StringArray second { "HOLD SHIFT FOR FINE", "RIGHT-CLICK FOR OPTIONS",
-                                     "PEAK HUNT: GRAB A SPECTRUM PEAK" };
-
-    g.setFont (labelFont (9.5f));
-    g.setColour (Palette::textFaint);
-    g.drawText (first.joinIntoString (hintSeparator), card.getX() + 30, middle - 16, card.getWidth() - 60, 16,
-                juce::Justification::centred, false);
-    g.drawText (second.joinIntoString (hintSeparator), card.getX() + 30, middle + 2, card.getWidth() - 60, 16,
-                juce::Justification::centred, false);
-}
-
-void BandPanel::paintBandInfo (juce::Graphics& g) const
-{
-    const auto c = bandColour();
-    const auto ix = (float) infoBounds.getX(), iy = (float) infoBounds.getY(), iw = (float) infoBounds.getWidth();
-
-    g.setColour (c);
-    g.fillEllipse (ix + (juce::jmin (iw, 10.0f) - 7.0f) / 2.0f, iy + 1.5f, 7.0f, 7.0f);
-    g.setColour (Palette::textDim);
-    g.setFont (labelFont (8.5f));
-    g.drawText ("BAND " + juce::String (band + 1), juce::Rectangle<float> (ix + 15.0f, iy - 2.0f, iw - 15.0f, 14.0f),
-                juce::Justification::centredLeft, false);
-
-    struct Entry
-    {
-        const char* label;
-        const char* suffix;
-        juce::Colour colour;
-    };
-
-    const auto type = bandType();
-    const auto gainAlpha = hasGain (type) || isCut (type) ? 0.85f : 0.3f;
-    const Entry entries[] = { { "FREQ", "freq", c },
-                              { "Q", "q", lighter (c) },
-                              isCut (type) ? Entry { "SLOPE", "slope", Palette::white.withAlpha (gainAlpha) }
-                                           : Entry { "GAIN", "gain", Palette::white.withAlpha (gainAlpha) } };
-
-    auto y = iy + 18.0f;
-    for (const auto& entry : entries)
-    {
-        const auto* param = bandParameter (entry.suffix);
-        g.setColour (entry.colour);
-        g.fillEllipse (ix, y + 4.0f, 5.0f, 5.0f);
-        g.setColour (Palette::textDim);
-        g.setFont (labelFont (7.0f));
-        g.drawText (entry.label, juce::Rectangle<float> (ix + 9.0f, y, 80.0f, 11.0f), juce::Justification::centredLeft,
-                    false);
-        g.setColour (Palette::text);
-        g.setFont (makeFont (fonts().semiBold, 11.875f));
-        g.drawText (param != nullptr ? param->getText (param->getValue(), 24) : juce::String(),
-                    juce::Rectangle<float> (ix + 9.0f, y + 11.0f, 80.0f, 14.0f), juce::Justification::centredLeft,
-                    false);
-        y += 27.0f;
     }
 }
 
@@ -937,30 +594,5 @@ void BandPanel::paintDynamicsTitle (juce::Graphics& g, juce::Rectangle<int> card
     g.setColour (bandColour().withAlpha (0.8f * unfold));
     g.setFont (labelFont (7.5f));
     g.drawText ("DYNAMICS", scope.getX(), scope.getY() - 14, 80, 12, juce::Justification::centredLeft, false);
-}
-
-void BandPanel::paintMakeRoomTexts (juce::Graphics& g, juce::Rectangle<int> card) const
-{
-    g.setColour (Palette::violet.brighter (0.3f));
-    g.setFont (labelFont (9.0f));
-    g.drawText ("MAKE ROOM", card.getX() + 60, card.getY() + 12, 200, 14, juce::Justification::centredLeft, false);
-
-    g.setColour (Palette::textFaint);
-    g.setFont (makeFont (fonts().regular, 11.25f));
-    g.drawText ("Cuts this track exactly where and when it masks the chosen one, in step with it, by up to ROOM. "
-                "No vocal, no cut.",
-                card.getX() + 60, card.getBottom() - 30, 700, 16, juce::Justification::centredLeft, false);
-
-    g.setFont (labelFont (7.5f));
-    g.drawText ("DUCKING", scope.getX(), scope.getY() - 14, 80, 12, juce::Justification::centredLeft, false);
-    g.drawText ("MAKE ROOM FOR", sourceChooser.getX(), sourceChooser.getY() - 14, 120, 12,
-                juce::Justification::centredLeft, false);
-
-    if (statusText.isEmpty())
-        return;
-
-    g.setColour (statusText == inSync ? Palette::green.withAlpha (0.85f) : Palette::accentSoft);
-    g.drawText (statusText, sourceChooser.getRight() - 90, sourceChooser.getY() - 14, 90, 12,
-                juce::Justification::centredRight, false);
 }
 } // namespace kelto::ui

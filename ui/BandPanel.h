@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MakeRoomPage.h"
+#include "PanelCard.h"
 #include "view/EqView.h"
 #include "widgets/DynamicsScope.h"
 #include "widgets/IconButton.h"
@@ -23,8 +25,8 @@ namespace kelto::ui
     Three pages: no band (a pill of hints), a band (rings for frequency, Q and gain or slope, the
     shape picker, placement tabs and buttons, unfolding to the right with the dynamics section
     while the band is dynamic), and Make Room (its rings, a scope of the cut, the on button, the
-    source chooser and the sync status). Message thread only; the 33 ms timer animates the unfold,
-    feeds the scope and follows changes made elsewhere. */
+    source chooser and the sync status; see MakeRoomPage). Message thread only; the 33 ms timer
+    animates the unfold, feeds the scope and follows changes made elsewhere. */
 class BandPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -46,7 +48,7 @@ public:
     void refreshToggles();
 
     /** Makes the "mr_on" button attachment anew against the parameters of the EQ on screen. */
-    void rebindMakeRoomButton();
+    void rebindMakeRoomButton() { makeRoom.rebindButton(); }
 
     /** Builds the current page again from scratch, after the EQ on screen changed. */
     void rebuildPage();
@@ -60,11 +62,6 @@ public:
     /** Follows the band's shape and switches: the dynamics button, the unfold target, Thresh. */
     void refreshDependents();
 
-    /** The text beside the source chooser from Make Room's state: empty, "IN SYNC", "LATE n MS" or
-        "WAITING". */
-    static juce::String syncStatusText (bool makeRoomOn, const juce::String& sourceName, int sourceSlot,
-                                        int alignmentStatus, float slackMs);
-
     /** The card and its outline, in panel coordinates. */
     juce::Rectangle<float> cardBounds() const noexcept;
     juce::Path cardShape() const;
@@ -73,7 +70,7 @@ public:
     float getUnfoldTarget() const noexcept { return unfoldTarget; }
     int getShownType() const noexcept { return shownType; }
     juce::Rectangle<int> getInfoBounds() const noexcept { return infoBounds; }
-    const juce::String& getStatusText() const noexcept { return statusText; }
+    const juce::String& getStatusText() const noexcept { return makeRoom.getStatusText(); }
 
     RingDial& getMainDial() noexcept { return mainDial; }
     RingDial& getDialA() noexcept { return dialA; }
@@ -87,11 +84,11 @@ public:
     IconButton& getSoloButton() noexcept { return soloButton; }
     IconButton& getRemoveButton() noexcept { return removeButton; }
     DynamicsScope& getScope() noexcept { return scope; }
-    PillButton& getActiveButton() noexcept { return activeButton; }
-    juce::ComboBox& getSourceChooser() noexcept { return sourceChooser; }
+    PillButton& getActiveButton() noexcept { return makeRoom.getActiveButton(); }
+    juce::ComboBox& getSourceChooser() noexcept { return makeRoom.getSourceChooser(); }
 
     /** Refills the source chooser when the session's tracks or the chosen source changed. */
-    void updateSourceChooser();
+    void updateSourceChooser() { makeRoom.updateSourceChooser(); }
 
     /** The 33 ms tick; public so that tests can drive it. */
     void timerCallback() override;
@@ -120,30 +117,23 @@ private:
 
     void showMakeRoomPage();
     void showBandPage (int page);
-    void bindMakeRoomRings();
     void setBandWidgetsVisible (bool visible);
     void colourBandWidgets();
 
     void layOut();
-    void layOutMakeRoomPage (juce::Rectangle<int> card);
     void layOutBandPage (juce::Rectangle<int> card);
     void layOutDynamicsSection (int x, int width, juce::Rectangle<int> card, int c2);
 
-    void tickMakeRoomPage();
     void tickBandPage();
     bool animateUnfold();
 
-    juce::Point<float> glowCentre() const;
-    void paintHints (juce::Graphics&, juce::Rectangle<int> card) const;
-    void paintBandInfo (juce::Graphics&) const;
+    PanelCard currentCard() const noexcept;
     void paintDynamicsTitle (juce::Graphics&, juce::Rectangle<int> card) const;
-    void paintMakeRoomTexts (juce::Graphics&, juce::Rectangle<int> card) const;
 
     juce::RangedAudioParameter* parameter (const juce::String& id) const;
     juce::RangedAudioParameter* bandParameter (const char* suffix) const;
     int bandType() const;
     juce::Colour bandColour() const noexcept;
-    juce::String currentSyncStatusText() const;
 
     juce::Rectangle<int> infoBounds;
     view::EqView& view;
@@ -158,12 +148,7 @@ private:
     DynamicsScope scope;
     RingDial dialA, dialB;
     bool makeRoomPage = false;
-    PillButton activeButton;
-    juce::ComboBox sourceChooser;
-    juce::String sourceListKey;
-    int tickCounter = 0;
-    juce::String statusText;
-    std::unique_ptr<juce::ButtonParameterAttachment> makeRoomAttachment;
+    MakeRoomPage makeRoom; // after the dials and the scope it shares
     TabStrip thresholdTabs;
     TabStrip detectorTabs;
     IconButton onButton;

@@ -8,6 +8,7 @@
 #include "../link/TestRegion.h"
 #include "EditorTestSupport.h"
 #include "ui/BandPanel.h"
+#include "ui/MakeRoomPage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 using namespace kelto;
 using kelto::ui::BandPanel;
+using kelto::ui::MakeRoomPage;
 using zarvo::test::plainValue;
 using zarvo::test::setPlainValue;
 
@@ -300,7 +302,7 @@ TEST (BandPanelStatus, SyncStatusText)
         { true, "Vocal", -1, 4, 0.0f, "" },         // the source is not in the session
     };
     for (const auto& c : cases)
-        EXPECT_EQ (BandPanel::syncStatusText (c.on, c.source, c.slot, c.status, c.slackMs), c.text)
+        EXPECT_EQ (MakeRoomPage::syncStatusText (c.on, c.source, c.slot, c.status, c.slackMs), c.text)
             << c.on << " " << c.source << " slot " << c.slot << " status " << c.status << " slack " << c.slackMs;
 }
 

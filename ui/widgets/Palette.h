@@ -49,5 +49,9 @@ struct Palette
     {
         return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (alpha * 255.0f));
     }
+
+    /** A page colour lightened for the second ring of each dial and its legend dot, so that two rings
+        of one dial stay apart. */
+    static juce::Colour lighter (juce::Colour colour) { return colour.brighter (0.55f); }
 };
 } // namespace kelto::ui
