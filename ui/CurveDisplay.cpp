@@ -958,7 +958,7 @@ void CurveDisplay::drawMakeRoomCut (juce::Graphics& g)
         return;
 
     std::fill (cutPerPoint.begin(), cutPerPoint.end(), 0.0f);
-    const float* profile = view.makeRoomCutProfile();
+    const auto profile = view.makeRoomCutProfile();
     const bool cut = std::any_of (profile, profile + link::kCutProfilePoints, [] (float v) { return v < kCutVisibleDb; });
 
     if (cut)
