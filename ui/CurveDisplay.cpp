@@ -959,7 +959,7 @@ void CurveDisplay::drawMakeRoomCut (juce::Graphics& g)
 
     std::fill (cutPerPoint.begin(), cutPerPoint.end(), 0.0f);
     const auto profile = view.makeRoomCutProfile();
-    const bool cut = std::any_of (profile, profile + link::kCutProfilePoints, [] (float v) { return v < kCutVisibleDb; });
+    const bool cut = std::any_of (profile.begin(), profile.end(), [] (float v) { return v < kCutVisibleDb; });
 
     if (cut)
     {

@@ -147,7 +147,12 @@ TEST_F (EditorShell, AButtonHeldOnTheHostsWindowFrameDefersTheShrinkUntilItsRele
     frame.setSize (800, 700);
     frame.addAndMakeVisible (editor);
     editor.setTopLeftPosition (0, 0);
+    // A window of its own, as in a host: JUCE asks the display server only once it has a window.
+    frame.addToDesktop (0);
 
+    // This process is connected to the display first: a virtual display with no client left resets,
+    // and would forget the press of a client that has gone.
+    ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
     ASSERT_EQ (std::system ("xdotool mousemove 5 5 mousedown 1"), 0);
     editor.timerCallback();
     const int widthWhileHeld = editor.getWidth();
@@ -157,6 +162,7 @@ TEST_F (EditorShell, AButtonHeldOnTheHostsWindowFrameDefersTheShrinkUntilItsRele
     editor.timerCallback();
     EXPECT_EQ (editor.getWidth(), 800) << "the release lets the editor fit the frame";
     frame.removeChildComponent (&editor);
+    frame.removeFromDesktop();
 }
 
 TEST_F (EditorShell, TheRenderScaleFollowsTheWindowScale)
