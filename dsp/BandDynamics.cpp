@@ -59,8 +59,8 @@ void BandDynamics::prepare (double newSampleRate) noexcept
 void BandDynamics::reset() noexcept
 {
     restart();
-    displayGain = 0.0f;
-    displayOver = static_cast<float> (kDisplayOverFloorDb);
+    displayGain.store (0.0f, std::memory_order_relaxed);
+    displayOver.store (static_cast<float> (kDisplayOverFloorDb), std::memory_order_relaxed);
 }
 
 void BandDynamics::restart() noexcept
@@ -74,13 +74,13 @@ void BandDynamics::restart() noexcept
 void BandDynamics::silenceGain() noexcept
 {
     dynamicGainDb = 0.0;
-    displayGain = 0.0f;
+    displayGain.store (0.0f, std::memory_order_relaxed);
 }
 
 void BandDynamics::disable() noexcept
 {
     silenceGain();
-    displayOver = static_cast<float> (kDisplayOverFloorDb);
+    displayOver.store (static_cast<float> (kDisplayOverFloorDb), std::memory_order_relaxed);
 }
 
 double BandDynamics::run (const BandSettings& settings, const double* sourceFrames, int numFrames,
@@ -117,8 +117,9 @@ double BandDynamics::follow (const BandSettings& settings, double peak, int numF
         dynamicGainDb = range * (exactArithmetic ? std::tanh (saturation) : fastmath::tanhOfNonNegative (saturation));
     }
 
-    displayGain = static_cast<float> (dynamicGainDb);
-    displayOver = static_cast<float> (std::clamp (over, kDisplayOverFloorDb, -kDisplayOverFloorDb));
+    displayGain.store (static_cast<float> (dynamicGainDb), std::memory_order_relaxed);
+    const double shownOver = std::clamp (over, kDisplayOverFloorDb, -kDisplayOverFloorDb);
+    displayOver.store (static_cast<float> (shownOver), std::memory_order_relaxed);
     return dynamicGainDb;
 }
 

@@ -5,6 +5,8 @@
 #include "FilterDesign.h"
 #include "SectionRuntime.h"
 
+#include <atomic>
+
 namespace kelto::dsp
 {
 /** The level follower of one dynamic band: measures the band's region of its input or of the sidechain
@@ -54,8 +56,9 @@ public:
     double gainDb() const noexcept { return dynamicGainDb; }
     double envelope() const noexcept { return envelopeDb; }
     double autoThresholdAverage() const noexcept { return autoThresholdAvgDb; }
-    float displayGainDb() const noexcept { return displayGain; }
-    float displayOverDb() const noexcept { return displayOver; }
+    /** What an editor shows: written by the audio thread, read on the editor's. */
+    float displayGainDb() const noexcept { return displayGain.load (std::memory_order_relaxed); }
+    float displayOverDb() const noexcept { return displayOver.load (std::memory_order_relaxed); }
     const BiquadCascade& detectorCascade() const noexcept { return detector; }
 
 private:
@@ -84,8 +87,8 @@ private:
     double envelopeDb = kSilentDb;
     double autoThresholdAvgDb = kSilentDb;
     double dynamicGainDb = 0.0;
-    float displayGain = 0.0f;
-    float displayOver = static_cast<float> (kDisplayOverFloorDb);
+    std::atomic<float> displayGain { 0.0f };
+    std::atomic<float> displayOver { static_cast<float> (kDisplayOverFloorDb) };
 
     bool exactArithmetic = false;
     Decay attackDecay;

@@ -54,8 +54,9 @@ public:
         extra delay of the analyser in force. The processor reports it divided by the oversampling factor. */
     int getMakeRoomLatency() const noexcept { return makeRoom.getLatency(); }
 
-    /** Make Room's cut in dB (0 or negative) at 64 points q, at 30 × (2000/3)^(q/63) Hz (30 Hz to 20 kHz). */
-    const float* getMakeRoomCutProfile() const noexcept { return makeRoom.getCutProfile(); }
+    /** Make Room's cut in dB (0 or negative) at 64 points q, at 30 × (2000/3)^(q/63) Hz (30 Hz to 20 kHz),
+        and its deepest cut, from one analysis hop: a consistent copy, for any thread. */
+    MakeRoomAnalyzer::CutDisplay readMakeRoomCut() const noexcept { return makeRoom.readCutDisplay(); }
 
     /** Make Room's deepest cut over all bands in dB (0 or negative). */
     float getMakeRoomDeepestCut() const noexcept { return makeRoom.getDeepestCut(); }

@@ -42,7 +42,7 @@ public:
     int getLatency() const noexcept;
 
     const MakeRoomSettings& getSettings() const noexcept { return settings; }
-    const float* getCutProfile() const noexcept { return analyzer.getCutProfile(); }
+    MakeRoomAnalyzer::CutDisplay readCutDisplay() const noexcept { return analyzer.readCutDisplay(); }
     float getDeepestCut() const noexcept { return analyzer.getDeepestCut(); }
     const MakeRoomAnalyzer& getAnalyzer() const noexcept { return analyzer; }
 

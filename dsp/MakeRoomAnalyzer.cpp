@@ -152,8 +152,7 @@ void MakeRoomAnalyzer::reset() noexcept
     sourceLoudness.reset();
     ownLoudness.reset();
 
-    cutProfile.fill (0.0f);
-    deepestCut = 0.0f;
+    writeCutDisplay ({});
 }
 
 //==============================================================================
@@ -346,14 +345,47 @@ double MakeRoomAnalyzer::targetCut (int b, const MakeRoomSettings& settings) con
 
 void MakeRoomAnalyzer::publishDisplay() noexcept
 {
+    CutDisplay display;
     for (int q = 0; q < kDisplayPoints; ++q)
-        cutProfile[static_cast<std::size_t> (q)] =
-            displayedCut (interpolateBands (cuts, bands.displayPoint (q)));
+        display.profile[static_cast<std::size_t> (q)] = displayedCut (interpolateBands (cuts, bands.displayPoint (q)));
 
     double deepest = 0.0;
     for (int b = 0; b < bands.numBands(); ++b)
         deepest = std::max (deepest, cuts[static_cast<std::size_t> (b)]);
-    deepestCut = displayedCut (deepest);
+    display.deepest = displayedCut (deepest);
+    writeCutDisplay (display);
+}
+
+void MakeRoomAnalyzer::writeCutDisplay (const CutDisplay& display) noexcept
+{
+    const auto sequence = cutSequence.load (std::memory_order_relaxed);
+    cutSequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    for (std::size_t q = 0; q < display.profile.size(); ++q)
+        cutProfile[q].store (display.profile[q], std::memory_order_relaxed);
+    deepestCut.store (display.deepest, std::memory_order_relaxed);
+
+    cutSequence.store (sequence + 2, std::memory_order_release);
+}
+
+MakeRoomAnalyzer::CutDisplay MakeRoomAnalyzer::readCutDisplay() const noexcept
+{
+    CutDisplay display;
+    // A hop is published in well under a microsecond and hops are milliseconds apart, so a few
+    // attempts always find a quiet moment; the last attempt's values are returned regardless.
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto before = cutSequence.load (std::memory_order_acquire);
+        for (std::size_t q = 0; q < display.profile.size(); ++q)
+            display.profile[q] = cutProfile[q].load (std::memory_order_relaxed);
+        display.deepest = deepestCut.load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if ((before & 1u) == 0 && cutSequence.load (std::memory_order_relaxed) == before)
+            break;
+    }
+    return display;
 }
 
 void MakeRoomAnalyzer::resynthesise() noexcept

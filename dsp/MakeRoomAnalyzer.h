@@ -7,6 +7,8 @@
 #include "RealFft.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace kelto::dsp
@@ -62,9 +64,18 @@ public:
     int getExtraDelay() const noexcept { return delayLength - 2 * hop; }
     int getFftSize() const noexcept { return fftSize; }
 
-    /** Cut in dB (0 or negative) at the 64 display points from 30 Hz to 20 kHz, and the deepest cut. */
-    const float* getCutProfile() const noexcept { return cutProfile.data(); }
-    float getDeepestCut() const noexcept { return deepestCut; }
+    /** The cut in dB (0 or negative) at the 64 display points from 30 Hz to 20 kHz, and the deepest
+        cut, all from the same analysis hop. */
+    struct CutDisplay
+    {
+        std::array<float, kDisplayPoints> profile {};
+        float deepest = 0.0f;
+    };
+
+    /** A consistent copy of the last hop's cut, for any thread: the audio thread publishes a hop
+        while an editor may be reading the one before. */
+    CutDisplay readCutDisplay() const noexcept;
+    float getDeepestCut() const noexcept { return deepestCut.load (std::memory_order_relaxed); }
 
     const MakeRoomBands& getBands() const noexcept { return bands; }
 
@@ -81,6 +92,7 @@ private:
     void updateCuts (const MakeRoomSettings& settings) noexcept;
     double targetCut (int band, const MakeRoomSettings& settings) const noexcept;
     void publishDisplay() noexcept;
+    void writeCutDisplay (const CutDisplay& display) noexcept;
     void resynthesise() noexcept;
 
     void windowRing (const double* ring, double* frame) const noexcept;
@@ -141,7 +153,9 @@ private:
     LoudnessTracker sourceLoudness{-40.0};
     LoudnessTracker ownLoudness{-60.0};
 
-    std::array<float, kDisplayPoints> cutProfile{};
-    float deepestCut = 0.0f;
+    // Written by the audio thread inside an odd sequence number (a sequence lock), read anywhere.
+    std::atomic<std::uint32_t> cutSequence { 0 };
+    std::array<std::atomic<float>, kDisplayPoints> cutProfile {};
+    std::atomic<float> deepestCut { 0.0f };
 };
 } // namespace kelto::dsp

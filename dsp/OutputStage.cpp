@@ -49,30 +49,33 @@ void OutputStage::setAutoGainFromMeanResponse (double sumDb, bool enabled) noexc
 {
     autoGain = enabled ? std::clamp (-sumDb, -kAutoGainLimitDb, kAutoGainLimitDb) : 0.0;
     autoGainLinear = std::pow (10.0, autoGain / 20.0);
-    displayAutoGain = static_cast<float> (autoGain);
+    displayAutoGain.store (static_cast<float> (autoGain), std::memory_order_relaxed);
 }
 
 void OutputStage::updateMeters (int channel, double outMax, double inMax, int numFrames) noexcept
 {
     const double fall = meterFall (numFrames);
-    outPeak[channel] = followPeak (outPeak[channel], outMax, fall);
-    inPeak[channel] = followPeak (inPeak[channel], inMax, fall);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    outPeak[channel].store (followPeak (outPeak[channel].load (relaxed), outMax, fall), relaxed);
+    inPeak[channel].store (followPeak (inPeak[channel].load (relaxed), inMax, fall), relaxed);
 }
 
 void OutputStage::resetMeters() noexcept
 {
-    outPeak[0] = outPeak[1] = 0.0;
-    inPeak[0] = inPeak[1] = 0.0;
+    for (auto* peak : { &outPeak[0], &outPeak[1], &inPeak[0], &inPeak[1] })
+        peak->store (0.0, std::memory_order_relaxed);
 }
 
 float OutputStage::displayOutPeakDb (int channel) const noexcept
 {
-    return static_cast<float> (peakDb (channel == 0 || channel == 1 ? outPeak[channel] : 0.0));
+    const double peak = channel == 0 || channel == 1 ? outPeak[channel].load (std::memory_order_relaxed) : 0.0;
+    return static_cast<float> (peakDb (peak));
 }
 
 float OutputStage::displayInPeakDb (int channel) const noexcept
 {
-    return static_cast<float> (peakDb (channel == 0 || channel == 1 ? inPeak[channel] : 0.0));
+    const double peak = channel == 0 || channel == 1 ? inPeak[channel].load (std::memory_order_relaxed) : 0.0;
+    return static_cast<float> (peakDb (peak));
 }
 
 double OutputStage::meterFall (int numFrames) noexcept

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace kelto::dsp
 {
 /** The engine's gain staging after the band chain: output gain with its ramp, the automatic level
-    compensation, and the input and output peak meters. */
+    compensation, and the input and output peak meters. The audio thread writes the display values
+    (the meters, the compensation in dB) and an editor reads them on its own thread: they are atomics. */
 class OutputStage
 {
 public:
@@ -26,7 +29,7 @@ public:
 
     double outputGain() const noexcept { return outGainCurrent; }
     double autoGainDb() const noexcept { return autoGain; }
-    float displayAutoGainDb() const noexcept { return displayAutoGain; }
+    float displayAutoGainDb() const noexcept { return displayAutoGain.load (std::memory_order_relaxed); }
 
     /** Meters rise at once to a chunk's peak and fall with a 0.3 s time constant. */
     void updateMeters (int channel, double outMax, double inMax, int numFrames) noexcept;
@@ -47,10 +50,10 @@ private:
 
     double autoGain = 0.0;
     double autoGainLinear = 1.0;
-    float displayAutoGain = 0.0f;
+    std::atomic<float> displayAutoGain { 0.0f };
 
-    double outPeak[2]{};
-    double inPeak[2]{};
+    std::atomic<double> outPeak[2] { 0.0, 0.0 };
+    std::atomic<double> inPeak[2] { 0.0, 0.0 };
     int meterFallFrames = -1;
     double meterFallValue = 0.0;
 };

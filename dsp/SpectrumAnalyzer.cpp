@@ -158,11 +158,12 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
 
 float SpectrumAnalyzer::levelAt (int sourceIndex, double lowHz, double highHz) const noexcept
 {
-    if (sourceIndex < 0 || sourceIndex >= kNumSources || size == 0 || sampleRate <= 0.0)
+    const double rate = getSampleRate();
+    if (sourceIndex < 0 || sourceIndex >= kNumSources || size == 0 || rate <= 0.0)
         return kFloorDb;
 
     const auto& display = sources[static_cast<size_t> (sourceIndex)].display;
-    return levelOverBins (display.data(), size, sampleRate, lowHz, highHz);
+    return levelOverBins (display.data(), size, rate, lowHz, highHz);
 }
 
 float SpectrumAnalyzer::levelOverBins (const float* bins, int transformSize, double rate, double lowHz,

@@ -47,8 +47,9 @@ public:
     static int orderForResolution (int resolutionIndex) noexcept;
     static float decayForSpeed (int speedIndex) noexcept;
 
-    void setSampleRate (double rate) noexcept { sampleRate = rate; }
-    double getSampleRate() const noexcept { return sampleRate; }
+    /** Set at prepare, on the host's thread, while an editor may be reading the spectra. */
+    void setSampleRate (double rate) noexcept { sampleRate.store (rate, std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     int getOrder() const noexcept { return order; }
     int getSize() const noexcept { return size; }
     bool hasSignal (int source) const noexcept { return sources[static_cast<size_t> (source)].hasSignal; }
@@ -78,7 +79,7 @@ private:
     void makeFrame (Source& source);
     void applyFrameToDisplay (Source& source, bool made, double elapsedSeconds);
 
-    double sampleRate = 48000.0;
+    std::atomic<double> sampleRate { 48000.0 };
     int order = 0;
     int size = 0;
     std::unique_ptr<juce::dsp::FFT> fft;

@@ -198,10 +198,11 @@ void KeltoProcessor::forEachSubBlock (juce::AudioBuffer<float>& buffer, SubBlock
         return;
 
     // Hosts may send more than they announced at prepare: split, never refuse.
-    for (int start = 0; start < numSamples; start += maximumBlock)
+    const int largestBlock = maximumBlock.load (std::memory_order_relaxed);
+    for (int start = 0; start < numSamples; start += largestBlock)
     {
         subBlockOffset = start;
-        (this->*process) (buffer, start, juce::jmin (maximumBlock, numSamples - start));
+        (this->*process) (buffer, start, juce::jmin (largestBlock, numSamples - start));
     }
     subBlockOffset = 0;
 }

@@ -242,8 +242,9 @@ private:
     std::atomic<int> selectedBand { -1 };
     std::atomic<bool> mixOpen { false }, overlayOn { false };
 
-    double sampleRate = 48000.0;
-    int maximumBlock = 512;
+    // Set at prepare on the host's thread, read by the audio thread and by an open editor.
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> maximumBlock { 512 };
     std::atomic<int> oversamplingIndex { 0 };
 
     EngineRunner engineRunner;

@@ -25,8 +25,10 @@ void StatusPublisher::publish (link::LinkMember& member, bool looked, int numSam
         status.solo[band] = soloFlags[static_cast<size_t> (band)].load();
     }
 
-    std::copy_n (engine.getMakeRoomCutProfile(), link::kCutProfilePoints, status.cutProfile);
-    status.deepestCut = engine.getMakeRoomDeepestCut();
+    static_assert (dsp::MakeRoomAnalyzer::kDisplayPoints == link::kCutProfilePoints);
+    const auto cut = engine.readMakeRoomCut();
+    std::copy (cut.profile.begin(), cut.profile.end(), status.cutProfile);
+    status.deepestCut = cut.deepest;
     status.autoGain = engine.getDisplayAutoGainDb();
     for (int channel = 0; channel < 2; ++channel)
     {

@@ -442,7 +442,9 @@ void CurveDisplay::drawMakeRoomCut (juce::Graphics& g)
     if (view.getParam ("mr_on") <= 0.5f)
         return;
 
-    const CurveLayer::MakeRoomCut cut { view.makeRoomCutProfile(), pointFrequencies, selectedBand == kMakeRoomPage,
+    // One analysis hop's cut, held for the whole paint.
+    const auto profile = view.makeRoomCutProfile();
+    const CurveLayer::MakeRoomCut cut { profile.data(), pointFrequencies, selectedBand == kMakeRoomPage,
                                         view.getParam ("mr_lo"), view.getParam ("mr_hi") };
     CurveLayer::paintMakeRoomCut (g, { geometry, curves }, cut, cutPerPoint);
 }

@@ -255,7 +255,7 @@ void KeltoEditor::followSessionState()
 
 void KeltoEditor::fitToHostWindow()
 {
-    if (juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown() || getParentComponent() == nullptr)
+    if (getParentComponent() == nullptr)
         return;
 
     auto* top = getTopLevelComponent();
@@ -274,8 +274,16 @@ void KeltoEditor::fitToHostWindow()
     const auto newWidth = juce::roundToInt (designWidth * s);
     const auto newHeight = juce::roundToInt ((float) kDesignHeight * s);
 
-    if (newWidth != getWidth() || newHeight != getHeight())
-        setSize (newWidth, newHeight);
+    if (newWidth == getWidth() && newHeight == getHeight())
+        return;
+
+    // Not while the user drags the host's window frame: the button is held on the host's window,
+    // where JUCE's last known modifiers never see it, so ask the display server (only when a resize
+    // would follow: the question is a round trip).
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return;
+
+    setSize (newWidth, newHeight);
 }
 
 //==============================================================================

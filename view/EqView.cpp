@@ -450,9 +450,14 @@ float EqView::makeRoomCutDb() const noexcept
     return isRemote() ? status.deepestCut : processor.getEngine().getMakeRoomDeepestCut();
 }
 
-const float* EqView::makeRoomCutProfile() const noexcept
+std::array<float, link::kCutProfilePoints> EqView::makeRoomCutProfile() const noexcept
 {
-    return isRemote() ? status.cutProfile : processor.getEngine().getMakeRoomCutProfile();
+    if (!isRemote())
+        return processor.getEngine().readMakeRoomCut().profile;
+
+    std::array<float, link::kCutProfilePoints> profile;
+    std::copy (std::begin (status.cutProfile), std::end (status.cutProfile), profile.begin());
+    return profile;
 }
 
 float EqView::outputPeakDb (int channel) const noexcept

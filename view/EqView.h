@@ -85,8 +85,9 @@ public:
     float dynamicOverDb (int band) const noexcept;
     float makeRoomCutDb() const noexcept;
 
-    /** Make Room's cut at 64 points from 30 Hz to 20 kHz, 0 or negative dB. */
-    const float* makeRoomCutProfile() const noexcept;
+    /** Make Room's cut at 64 points from 30 Hz to 20 kHz, 0 or negative dB: a copy of one analysis
+        hop, so that a picture never mixes two. */
+    std::array<float, link::kCutProfilePoints> makeRoomCutProfile() const noexcept;
 
     /** Output and input peak meters of channel 0 or 1 in dB. */
     float outputPeakDb (int channel) const noexcept;

@@ -358,8 +358,9 @@ TEST_F (MakeRoomTest, BandsBeyondTheLimitsAndTheOutermostBandsAreNeverCut)
         EXPECT_TRUE (cutInside);
 
         // The display's end points show the outermost bands.
-        EXPECT_EQ (engine.getMakeRoomCutProfile()[0], 0.0f);
-        EXPECT_EQ (engine.getMakeRoomCutProfile()[63], 0.0f);
+        const auto cut = engine.readMakeRoomCut();
+        EXPECT_EQ (cut.profile[0], 0.0f);
+        EXPECT_EQ (cut.profile[63], 0.0f);
     }
 }
 

@@ -170,6 +170,7 @@ private:
     void checkMeters()
     {
         const auto& engine = receiver.getEngine();
+        const auto cut = engine.readMakeRoomCut();
         bool finite = std::isfinite (engine.getMakeRoomDeepestCut()) && std::isfinite (engine.getDisplayAutoGainDb());
         for (int channel = 0; channel < 2; ++channel)
             finite = finite && std::isfinite (engine.getDisplayInPeakDb (channel))
@@ -178,7 +179,7 @@ private:
             finite = finite && std::isfinite (engine.getDisplayDynamicGainDb (band))
                      && std::isfinite (engine.getDisplayOverThresholdDb (band));
         for (int k = 0; k < kCutProfilePoints; ++k)
-            finite = finite && std::isfinite (engine.getMakeRoomCutProfile()[k]);
+            finite = finite && std::isfinite (cut.profile[static_cast<size_t> (k)]);
         require (finite, "a meter or the cut profile is not finite");
     }
 

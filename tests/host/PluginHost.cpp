@@ -9,9 +9,11 @@
 // usage: plugin-host VST|VST3 PATH
 //        plugin-host LV2 BUNDLE URI
 //        plugin-host editor-cycles VST3 PATH CYCLES   (see EditorCycles.h; needs a display)
+//        plugin-host teardown-cycles VST|VST3|LV2 PATH [URI] CYCLES   (see TeardownCycles.h)
 // An LV2 plug-in is picked by its URI from the bundle's folder, whatever else is installed.
 #include "AudioThreadAudit.h"
 #include "EditorCycles.h"
+#include "TeardownCycles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -382,10 +384,45 @@ int editorCyclesMain (int argc, char** argv)
     return 0;
 }
 
+/** The teardown-cycles mode: the plug-in by its identity, then made and destroyed off the message thread. */
+int teardownCyclesMain (int argc, char** argv)
+{
+    const juce::String formatName (argc > 2 ? argv[2] : "");
+    const int expectedArguments = formatName == "LV2" ? 6 : 5;
+    const int cycles = argc == expectedArguments ? juce::String (argv[argc - 1]).getIntValue() : 0;
+    if (cycles < 1)
+    {
+        std::fprintf (stderr, "usage: plugin-host teardown-cycles VST|VST3 PATH CYCLES\n"
+                              "       plugin-host teardown-cycles LV2 BUNDLE URI CYCLES\n");
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]).getFullPathName();
+    const juce::String uri (formatName == "LV2" ? argv[4] : "");
+    auto format = makeFormat (formatName);
+    Checks checks;
+    if (format == nullptr)
+        return stop (checks, "unknown format " + formatName);
+
+    const auto description = findPlugin (*format, formatName, path, uri);
+    if (description == nullptr || description->manufacturerName != "Zarvo Music")
+        return stop (checks, "no Zarvo EQ plug-in found in " + path);
+
+    if (runTeardownCycles (*format, *description, cycles) > 0)
+        return 1;
+
+    std::printf ("plugin-host: %s made, run and destroyed %d times off the message thread\n", formatName.toRawUTF8(),
+                 cycles);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     if (argc > 1 && juce::String (argv[1]) == "editor-cycles")
         return editorCyclesMain (argc, argv);
+    if (argc > 1 && juce::String (argv[1]) == "teardown-cycles")
+        return teardownCyclesMain (argc, argv);
 
     const juce::String formatName (argc > 1 ? argv[1] : "");
     if (argc != (formatName == "LV2" ? 4 : 3))

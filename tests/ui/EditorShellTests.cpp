@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace kelto;
@@ -132,6 +133,36 @@ TEST_F (EditorShell, AHostFrameSmallerThanTheEditorShrinksItKeepingTheProportion
     editor.timerCallback();
     EXPECT_EQ (editor.getWidth(), 800) << "a larger frame leaves the editor alone";
     frame.removeChildComponent (&editor);
+}
+
+// A user resizing the host's window holds a mouse button on the host's frame, a window that JUCE
+// gets no events from: the editor must still see the button and wait for its release.
+TEST_F (EditorShell, AButtonHeldOnTheHostsWindowFrameDefersTheShrinkUntilItsRelease)
+{
+    if (juce::String (std::getenv ("DISPLAY")).isEmpty() || std::system ("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs a display and xdotool";
+
+    KeltoEditor editor (*processor);
+    juce::Component frame;
+    frame.setSize (800, 700);
+    frame.addAndMakeVisible (editor);
+    editor.setTopLeftPosition (0, 0);
+    // A window of its own, as in a host: JUCE asks the display server only once it has a window.
+    frame.addToDesktop (0);
+
+    // This process is connected to the display first: a virtual display with no client left resets,
+    // and would forget the press of a client that has gone.
+    ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
+    ASSERT_EQ (std::system ("xdotool mousemove 5 5 mousedown 1"), 0);
+    editor.timerCallback();
+    const int widthWhileHeld = editor.getWidth();
+    ASSERT_EQ (std::system ("xdotool mouseup 1"), 0);
+    EXPECT_EQ (widthWhileHeld, 1296) << "resized while the frame was being dragged";
+
+    editor.timerCallback();
+    EXPECT_EQ (editor.getWidth(), 800) << "the release lets the editor fit the frame";
+    frame.removeChildComponent (&editor);
+    frame.removeFromDesktop();
 }
 
 TEST_F (EditorShell, TheRenderScaleFollowsTheWindowScale)
