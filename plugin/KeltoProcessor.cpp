@@ -45,9 +45,12 @@ KeltoProcessor::KeltoProcessor (std::shared_ptr<link::LinkBus> linkBus)
     layoutHash = parameterLayoutHash (*this);
     session.start();
 
-    startTimer (20);
     readEnvironmentSwitches();
     hostLogWriter.open (*this);
+
+    // Last: a host may build the instance off the message thread, whose timer would otherwise tick
+    // into members still being set up.
+    startTimer (20);
 }
 
 KeltoProcessor::~KeltoProcessor()
