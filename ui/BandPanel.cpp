@@ -28,13 +28,13 @@ void notify (const std::function<void()>& callback)
         callback();
 }
 
-juce::ParameterAttachment* makeAttachment (std::unique_ptr<juce::ParameterAttachment>& slot,
-                                           juce::RangedAudioParameter* parameter, std::function<void (float)> onValue)
+PolledAttachment* makeAttachment (std::unique_ptr<PolledAttachment>& slot, juce::RangedAudioParameter* parameter,
+                                  std::function<void (float)> onValue)
 {
     if (parameter == nullptr)
         return nullptr;
 
-    slot = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (onValue));
+    slot = std::make_unique<PolledAttachment> (*parameter, std::move (onValue));
     return slot.get();
 }
 } // namespace
@@ -185,7 +185,7 @@ juce::Colour BandPanel::bandColour() const noexcept
     return band >= 0 ? Palette::bandColour (band) : Palette::accent;
 }
 
-juce::ParameterAttachment* BandPanel::bandAttachment (BandAttachment which) const noexcept
+PolledAttachment* BandPanel::bandAttachment (BandAttachment which) const noexcept
 {
     return bandAttachments[(size_t) which].get();
 }
@@ -292,6 +292,10 @@ void BandPanel::rebuildPage()
 
 void BandPanel::refreshToggles()
 {
+    for (auto& attachment : bandAttachments)
+        if (attachment != nullptr)
+            attachment->update();
+
     if (band >= 0)
         soloButton.setToggleState (view.isSolo (band), juce::dontSendNotification);
 
@@ -332,7 +336,7 @@ void BandPanel::makeBandAttachments()
     auto& slots = bandAttachments;
 
     // Each follows its parameter into its widget without notifying, so no edit is echoed back.
-    juce::ParameterAttachment* made[bandAttachmentCount] = {
+    PolledAttachment* made[bandAttachmentCount] = {
         makeAttachment (slots[dynAttachment], bandParameter ("dyn"),
                         [this] (float value) {
                             {

@@ -2,6 +2,7 @@
 
 #include "MakeRoomPage.h"
 #include "PanelCard.h"
+#include "PolledAttachment.h"
 #include "view/EqView.h"
 #include "widgets/DynamicsScope.h"
 #include "widgets/IconButton.h"
@@ -44,7 +45,9 @@ public:
     int getBand() const noexcept { return band; }
     bool isMakeRoomPage() const noexcept { return makeRoomPage; }
 
-    /** Re-reads the solo state and what depends on the band's settings. */
+    /** Re-reads the solo state, the band's switches and what depends on the band's settings, at
+        once: for the editor's own changes of them (keys, the band menu), which the attachments'
+        poll would show only on its next tick. */
     void refreshToggles();
 
     /** Makes the "mr_on" button attachment anew against the parameters of the EQ on screen. */
@@ -112,7 +115,7 @@ private:
     void connectWidgets();
     void connectDial (RingDial& dial);
     void makeBandAttachments();
-    juce::ParameterAttachment* bandAttachment (BandAttachment which) const noexcept;
+    PolledAttachment* bandAttachment (BandAttachment which) const noexcept;
     void setBandParameter (BandAttachment which, float plainValue);
 
     void showMakeRoomPage();
@@ -154,6 +157,6 @@ private:
     IconButton onButton;
     IconButton soloButton;
     IconButton removeButton;
-    std::array<std::unique_ptr<juce::ParameterAttachment>, bandAttachmentCount> bandAttachments;
+    std::array<std::unique_ptr<PolledAttachment>, bandAttachmentCount> bandAttachments;
 };
 } // namespace kelto::ui

@@ -142,15 +142,15 @@ void FooterBar::setUpSlider (juce::Slider& slider, int textBoxWidth, double rese
 void FooterBar::rebind()
 {
     auto& tree = view.getParameterTree();
-    const auto attachButton = [&tree] (std::unique_ptr<juce::ButtonParameterAttachment>& attachment,
-                                       const char* id, juce::Button& button) {
+    const auto attachButton = [&tree] (std::unique_ptr<ButtonAttachment>& attachment, const char* id,
+                                       juce::Button& button) {
         attachment.reset();
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.getParameter (id), button);
+        attachment = std::make_unique<ButtonAttachment> (*tree.getParameter (id), button);
     };
-    const auto attachSlider = [&tree] (std::unique_ptr<juce::SliderParameterAttachment>& attachment,
-                                       const char* id, juce::Slider& slider) {
+    const auto attachSlider = [&tree] (std::unique_ptr<SliderAttachment>& attachment, const char* id,
+                                       juce::Slider& slider) {
         attachment.reset();
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*tree.getParameter (id), slider);
+        attachment = std::make_unique<SliderAttachment> (*tree.getParameter (id), slider);
     };
 
     attachButton (preAttachment, "an_pre", pre);

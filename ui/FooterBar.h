@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ButtonAttachment.h"
+#include "SliderAttachment.h"
 #include "view/EqView.h"
 #include "widgets/PillButton.h"
 #include "widgets/Segmented.h"
@@ -62,9 +64,9 @@ private:
     juce::Slider output, gainScale;
 
     // Declared after the controls so that they go first.
-    std::unique_ptr<juce::ButtonParameterAttachment> preAttachment, postAttachment, sidechainAttachment,
+    std::unique_ptr<ButtonAttachment> preAttachment, postAttachment, sidechainAttachment,
         freezeAttachment, autoGainAttachment, polarityAttachment;
-    std::unique_ptr<juce::SliderParameterAttachment> outputAttachment, gainScaleAttachment;
+    std::unique_ptr<SliderAttachment> outputAttachment, gainScaleAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterBar)
 };

@@ -173,12 +173,12 @@ void HeaderBar::rebind()
     makeRoomAttachment.reset();
     deltaAttachment.reset();
     bypassAttachment.reset();
-    makeRoomAttachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.getParameter ("mr_on"),
-                                                                            getButton (Control::makeRoom));
-    deltaAttachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.getParameter ("delta"),
-                                                                         getButton (Control::delta));
-    bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.getParameter ("bypass"),
-                                                                          getButton (Control::bypass));
+    const auto attach = [this, &tree] (const char* id, Control control) {
+        return std::make_unique<ButtonAttachment> (*tree.getParameter (id), getButton (control));
+    };
+    makeRoomAttachment = attach ("mr_on", Control::makeRoom);
+    deltaAttachment = attach ("delta", Control::delta);
+    bypassAttachment = attach ("bypass", Control::bypass);
 
     const bool own = ! view.isRemote();
     for (auto control : { Control::previous, Control::next, Control::preset, Control::save, Control::ab,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonAttachment.h"
 #include "view/EqView.h"
 #include "widgets/PillButton.h"
 #include "widgets/UserClickPillButton.h"
@@ -101,7 +102,7 @@ private:
     UserClickPillButton* makeRoomButton = nullptr; // one of the buttons
 
     // Declared after the buttons so that they go first.
-    std::unique_ptr<juce::ButtonParameterAttachment> makeRoomAttachment, deltaAttachment, bypassAttachment;
+    std::unique_ptr<ButtonAttachment> makeRoomAttachment, deltaAttachment, bypassAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

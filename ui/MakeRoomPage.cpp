@@ -53,7 +53,7 @@ void MakeRoomPage::rebindButton()
     makeRoomAttachment.reset();
 
     if (auto* makeRoomOn = parameter ("mr_on"))
-        makeRoomAttachment = std::make_unique<juce::ButtonParameterAttachment> (*makeRoomOn, activeButton);
+        makeRoomAttachment = std::make_unique<ButtonAttachment> (*makeRoomOn, activeButton);
 }
 
 juce::RangedAudioParameter* MakeRoomPage::parameter (const juce::String& id) const

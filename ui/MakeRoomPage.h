@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonAttachment.h"
 #include "view/EqView.h"
 #include "widgets/DynamicsScope.h"
 #include "widgets/PillButton.h"
@@ -73,6 +74,6 @@ private:
     juce::String sourceListKey;
     int tickCounter = 0;
     juce::String statusText;
-    std::unique_ptr<juce::ButtonParameterAttachment> makeRoomAttachment;
+    std::unique_ptr<ButtonAttachment> makeRoomAttachment;
 };
 } // namespace kelto::ui

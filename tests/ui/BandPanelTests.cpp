@@ -18,6 +18,7 @@ using namespace kelto;
 using kelto::ui::BandPanel;
 using kelto::ui::MakeRoomPage;
 using zarvo::test::plainValue;
+using zarvo::test::pollAttachments;
 using zarvo::test::setPlainValue;
 
 namespace
@@ -170,6 +171,7 @@ TEST_F (BandPanelTest, MainRingsFollowTheBandShape)
     {
         SCOPED_TRACE (c.type);
         setPlainValue (*processor, bandParameterId (band, "type"), (float) c.type);
+        pollAttachments();
         auto& dial = panel.getMainDial();
         ASSERT_EQ (dial.getNumRings(), 3);
         EXPECT_EQ (dial.getSpec (0).label, "Freq");
@@ -223,6 +225,7 @@ TEST_F (BandPanelTest, DynamicsSectionUnfoldsOnlyForADynamicBandWithGain)
     panel.setBand (bell);
     ASSERT_EQ (panel.getUnfold(), 0.0f);
     setPlainValue (*processor, bandParameterId (bell, "dyn"), 1.0f);
+    pollAttachments();
     const float expected[] = { 0.28f, 0.4816f, 0.626752f };
     for (auto unfold : expected)
     {
@@ -265,6 +268,7 @@ TEST_F (BandPanelTest, AutoDisablesThreshAndManualWritesDynautoZero)
 
     // The parameter moved from elsewhere (undo, automation) moves the tabs and the ring too.
     setPlainValue (*processor, bandParameterId (band, "dynauto"), 0.0f);
+    pollAttachments();
     EXPECT_EQ (tabs.getSelected(), 1);
     EXPECT_TRUE (dialA.getSpec (1).enabled);
 }

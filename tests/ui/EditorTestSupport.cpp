@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "../ScopedEnvironment.h"
+#include "ui/AttachmentPoller.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ void setPlainValue (kelto::KeltoProcessor& processor, const juce::String& id, fl
 {
     auto* parameter = processor.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void pollAttachments()
+{
+    juce::SharedResourcePointer<kelto::ui::AttachmentPoller>()->poll();
 }
 
 std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor()

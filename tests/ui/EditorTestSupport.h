@@ -19,6 +19,10 @@ float plainValue (kelto::KeltoProcessor& processor, const juce::String& id);
 /** Sets a parameter of the processor by its plain value, as a host does. */
 void setPlainValue (kelto::KeltoProcessor& processor, const juce::String& id, float value);
 
+/** The tick of the attachments' shared poller, now: every control bound to a parameter shows what
+    the parameter holds, as the poller's timer makes it do about 30 times a second. */
+void pollAttachments();
+
 /** An unlinked processor: the session link is switched off while it is made. */
 std::unique_ptr<kelto::KeltoProcessor> makeUnlinkedProcessor();
 

@@ -192,6 +192,7 @@ TEST (FooterBarSliders, DoubleClickReturnsToUnityAndFullScale)
     {
         SCOPED_TRACE (c.id);
         setPlainValue (*processor, c.id, c.moved);
+        zarvo::test::pollAttachments();
         EXPECT_DOUBLE_EQ (c.slider.getValue(), c.moved);
 
         c.slider.mouseDoubleClick (zarvo::test::mouseEvent (c.slider, { 40.0f, 12.0f }, {}, 2));

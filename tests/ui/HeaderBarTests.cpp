@@ -513,9 +513,8 @@ TEST (HeaderSwitches, MakeRoomOpensItsPageOnlyWhenClicked)
         SCOPED_TRACE (c.name);
         processor->setSelectedBand (-1);
         c.change();
-        EXPECT_TRUE (zarvo::test::deliverPostedMessages());
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return makeRoom.getToggleState() == (c.mrOn > 0.5f); }));
         EXPECT_FLOAT_EQ (plainValue (*processor, "mr_on"), c.mrOn);
-        EXPECT_EQ (makeRoom.getToggleState(), c.mrOn > 0.5f);
         EXPECT_EQ (processor->getSelectedBand(), -1);
     }
     editor.getView().undo();
@@ -536,6 +535,7 @@ TEST (HeaderSwitches, DeltaAndBypassFollowTheirParameters)
         click (button);
         EXPECT_FLOAT_EQ (plainValue (*processor, id), 1.0f);
         setPlainValue (*processor, id, 0.0f);
+        zarvo::test::pollAttachments();
         EXPECT_FALSE (button.getToggleState());
     }
 }

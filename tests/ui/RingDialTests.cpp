@@ -197,6 +197,7 @@ TEST_F (RingDialTest, ScrollingASteppedRingAtEitherEndStillCallsOnEdit)
     {
         SCOPED_TRACE (testing::Message() << "slope " << c.slope << ", wheel " << c.deltaY);
         setPlainValue (*processor, "b0_slope", c.slope);
+        zarvo::test::pollAttachments();
         edits = 0;
         juce::MouseWheelDetails wheel {};
         wheel.deltaY = c.deltaY;

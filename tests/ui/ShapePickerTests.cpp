@@ -43,11 +43,13 @@ TEST (ShapePicker, ThreeColumnsLeaveTheNinthCellEmpty)
 
     // A change from elsewhere (the band menu, automation) moves the selection too.
     setPlainValue (*processor, "b0_type", 2.0f);
+    zarvo::test::pollAttachments();
     EXPECT_EQ (picker.getSelected(), 2);
     EXPECT_EQ (changes, 2);
 
     picker.setParameter (nullptr);
     setPlainValue (*processor, "b0_type", 5.0f);
+    zarvo::test::pollAttachments();
     EXPECT_EQ (picker.getSelected(), 2) << "unbound, it keeps its selection and hears nothing";
     EXPECT_EQ (changes, 2);
 }

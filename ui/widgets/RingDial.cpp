@@ -88,7 +88,7 @@ void RingDial::setRings (std::vector<RingSpec> specs)
         if (auto* parameter = ring.spec.param)
         {
             ring.value = parameter->getValue();
-            ring.attachment = std::make_unique<juce::ParameterAttachment> (
+            ring.attachment = std::make_unique<PolledAttachment> (
                 *parameter, [this, parameter] (float) { parameterChanged (parameter); });
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Palette.h"
+#include "ui/PolledAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,7 +81,7 @@ private:
     struct Ring
     {
         RingSpec spec;
-        std::unique_ptr<juce::ParameterAttachment> attachment;
+        std::unique_ptr<PolledAttachment> attachment;
         float value = 0.0f;
         float radius = 0.0f;
     };

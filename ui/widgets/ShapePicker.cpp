@@ -38,7 +38,7 @@ void ShapePicker::setParameter (juce::RangedAudioParameter* parameter)
         return;
 
     selected = choiceIndex();
-    attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float) {
+    attachment = std::make_unique<PolledAttachment> (*param, [this] (float) {
         selected = choiceIndex();
         if (onChange)
             onChange();

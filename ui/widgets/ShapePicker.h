@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Palette.h"
+#include "ui/PolledAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +52,7 @@ private:
     void setHovered (int cell);
 
     juce::RangedAudioParameter* param = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<PolledAttachment> attachment;
     int selected = 0;
     int hovered = -1;
 };
