@@ -1,31 +1,24 @@
 #include "EditorCycles.h"
 
+#include "HostLoop.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of its message loop (what runDispatchLoopUntil repeats); the host is built
-// without modal loops, so it runs the loop itself.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+using hostLoop::kBlock;
+using hostLoop::kRate;
 constexpr int kShownMs = 150;         // long enough for the editor's timers to tick and paint
 constexpr int kWindowTimeoutMs = 5000;
 
 void runMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    hostLoop::runMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; });
 }
 
 void report (const juce::String& message)

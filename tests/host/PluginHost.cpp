@@ -13,6 +13,7 @@
 // An LV2 plug-in is picked by its URI from the bundle's folder, whatever else is installed.
 #include "AudioThreadAudit.h"
 #include "EditorCycles.h"
+#include "HostLoop.h"
 #include "TeardownCycles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,8 +32,8 @@ namespace Vst2
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+using hostLoop::kBlock;
+using hostLoop::kRate;
 
 /** Collects failed checks, one line each. */
 struct Checks

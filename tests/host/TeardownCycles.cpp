@@ -1,21 +1,16 @@
 #include "TeardownCycles.h"
 
+#include "HostLoop.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of its message loop (what runDispatchLoopUntil repeats); the host is built
-// without modal loops, so it runs the loop itself.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+using hostLoop::kBlock;
+using hostLoop::kRate;
 
 void runOneInstance (juce::AudioPluginInstance& plugin, int cycle)
 {
@@ -61,9 +56,7 @@ int runTeardownCycles (juce::AudioPluginFormat& format, const juce::PluginDescri
         finished = true;
     });
 
-    while (!finished)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    hostLoop::runMessagesUntil ([&] { return finished.load(); });
 
     host.join();
     return failures;
