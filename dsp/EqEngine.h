@@ -55,8 +55,9 @@ public:
     int getMakeRoomLatency() const noexcept { return makeRoom.getLatency(); }
 
     /** Make Room's cut in dB (0 or negative) at 64 points q, at 30 × (2000/3)^(q/63) Hz (30 Hz to 20 kHz),
-        and its deepest cut, from one analysis hop: a consistent copy, for any thread. */
-    MakeRoomAnalyzer::CutDisplay readMakeRoomCut() const noexcept { return makeRoom.readCutDisplay(); }
+        and its deepest cut, from one analysis hop: a copy for any thread, false when it could not be
+        taken whole (see MakeRoomAnalyzer::readCutDisplay). */
+    bool readMakeRoomCut (MakeRoomAnalyzer::CutDisplay& cut) const noexcept { return makeRoom.readCutDisplay (cut); }
 
     /** Make Room's deepest cut over all bands in dB (0 or negative). */
     float getMakeRoomDeepestCut() const noexcept { return makeRoom.getDeepestCut(); }

@@ -42,7 +42,10 @@ public:
     int getLatency() const noexcept;
 
     const MakeRoomSettings& getSettings() const noexcept { return settings; }
-    MakeRoomAnalyzer::CutDisplay readCutDisplay() const noexcept { return analyzer.readCutDisplay(); }
+    bool readCutDisplay (MakeRoomAnalyzer::CutDisplay& display) const noexcept
+    {
+        return analyzer.readCutDisplay (display);
+    }
     float getDeepestCut() const noexcept { return analyzer.getDeepestCut(); }
     const MakeRoomAnalyzer& getAnalyzer() const noexcept { return analyzer; }
 

@@ -369,11 +369,10 @@ void MakeRoomAnalyzer::writeCutDisplay (const CutDisplay& display) noexcept
     cutSequence.store (sequence + 2, std::memory_order_release);
 }
 
-MakeRoomAnalyzer::CutDisplay MakeRoomAnalyzer::readCutDisplay() const noexcept
+bool MakeRoomAnalyzer::readCutDisplay (CutDisplay& display) const noexcept
 {
-    CutDisplay display;
     // A hop is published in well under a microsecond and hops are milliseconds apart, so a few
-    // attempts always find a quiet moment; the last attempt's values are returned regardless.
+    // attempts find a quiet moment unless the writer was switched out in the middle of one.
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto before = cutSequence.load (std::memory_order_acquire);
@@ -383,9 +382,9 @@ MakeRoomAnalyzer::CutDisplay MakeRoomAnalyzer::readCutDisplay() const noexcept
 
         std::atomic_thread_fence (std::memory_order_acquire);
         if ((before & 1u) == 0 && cutSequence.load (std::memory_order_relaxed) == before)
-            break;
+            return true;
     }
-    return display;
+    return false;
 }
 
 void MakeRoomAnalyzer::resynthesise() noexcept

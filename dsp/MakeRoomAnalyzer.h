@@ -72,9 +72,10 @@ public:
         float deepest = 0.0f;
     };
 
-    /** A consistent copy of the last hop's cut, for any thread: the audio thread publishes a hop
-        while an editor may be reading the one before. */
-    CutDisplay readCutDisplay() const noexcept;
+    /** Copies the last hop's cut, for any thread: the audio thread publishes a hop while an editor
+        may be reading the one before. False when every attempt met a hop being written (an audio
+        thread switched out halfway through one): the copy may then mix two hops. */
+    bool readCutDisplay (CutDisplay& display) const noexcept;
     float getDeepestCut() const noexcept { return deepestCut.load (std::memory_order_relaxed); }
 
     const MakeRoomBands& getBands() const noexcept { return bands; }

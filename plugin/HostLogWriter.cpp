@@ -69,7 +69,7 @@ void HostLogWriter::writeLines (const KeltoProcessor& processor)
                    + " nonrealtime=" + (processor.isNonRealtime() ? "1" : "0"));
     }
 
-    const int reported = processor.getLatencySamples();
+    const int reported = processor.getReportedLatency();
     if (reported != loggedLatency)
     {
         loggedLatency = reported;

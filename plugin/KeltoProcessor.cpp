@@ -88,7 +88,9 @@ void KeltoProcessor::updateReportedLatency()
 
     // setLatencySamples tells the host through updateHostDisplay, which locks JUCE's listener list
     // and, as VST3, restarts the component: message-thread work. The audio thread therefore only
-    // stores its own latency and this runs at prepare and on every housekeeping tick.
+    // stores its own latency and this runs at prepare and on every housekeeping tick, which are on
+    // two threads when the host prepares off the message thread: one at a time.
+    const juce::ScopedLock lock (latencyLock);
     const int reported = juce::jmax (own, session.getMirrorLatency());
     if (reported != getLatencySamples())
     {

@@ -31,7 +31,8 @@ namespace kelto
     The audio thread runs processBlock and processBlockBypassed without locks or allocation; everything
     else runs on the message thread, in collaborators the processor owns and wires: the session
     membership, the host log writer, the preset store (presets, A/B, undo), the track identity and
-    the Make Room source. */
+    the Make Room source. The audio path hands its link status to the status publisher and its
+    oversampled engine run to the engine runner. */
 class KeltoProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -255,6 +256,7 @@ private:
 
     std::atomic<int> latencyOwn { 0 };
     std::atomic<int> latencyReported { 0 }; // getLatencySamples, readable from the audio thread
+    juce::CriticalSection latencyLock;      // the reported latency is set on two threads
     bool leadMirror = true;
     std::int64_t blockSampleCounter = 0;
     int subBlockOffset = 0;

@@ -26,7 +26,9 @@ void StatusPublisher::publish (link::LinkMember& member, bool looked, int numSam
     }
 
     static_assert (dsp::MakeRoomAnalyzer::kDisplayPoints == link::kCutProfilePoints);
-    const auto cut = engine.readMakeRoomCut();
+    // The audio thread writes the cut itself, between blocks: its copy is always whole.
+    dsp::MakeRoomAnalyzer::CutDisplay cut;
+    engine.readMakeRoomCut (cut);
     std::copy (cut.profile.begin(), cut.profile.end(), status.cutProfile);
     status.deepestCut = cut.deepest;
     status.autoGain = engine.getDisplayAutoGainDb();

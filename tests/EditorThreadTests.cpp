@@ -1,7 +1,8 @@
 // An open editor paints and reads the EQ through its view while the host prepares and processes on
 // a thread of its own: what the editor reads of the audio path (meters, dynamics, the Make Room cut,
-// the sample rates) must be atomics or consistent snapshots. The thread stage runs this under
-// ThreadSanitizer, which reports any plain value shared across the threads.
+// the sample rates, the reported latency) must be atomics, consistent snapshots or guarded. The thread
+// stage runs this under ThreadSanitizer, which reports any plain value shared across the threads;
+// elsewhere it can only fail by crashing.
 #include "MessageLoop.h"
 #include "ProcessorHarness.h"
 #include "ui/KeltoEditor.h"
@@ -38,10 +39,13 @@ TEST (EditorThreads, PaintsAndReadsWhileTheHostPreparesAndProcessesElsewhere)
     editor.setSize (1296, 760);
     auto& view = editor.getView();
 
+    // Each side keeps going until the other has done enough, so that they overlap however the
+    // threads are scheduled.
     std::atomic<bool> done { false };
+    std::atomic<int> paints { 0 };
     std::thread host ([&] {
         auto block = zarvo::test::makeSine (harness.totalChannels(), 256, 180.0, 48000.0);
-        for (int round = 0; round < 6; ++round)
+        for (int round = 0; round < 6 || paints.load() < 10; ++round)
         {
             const juce::ScopedLock lock (processor.getCallbackLock());
             processor.prepareToPlay (round % 2 == 0 ? 44100.0 : 48000.0, 256);
@@ -57,6 +61,7 @@ TEST (EditorThreads, PaintsAndReadsWhileTheHostPreparesAndProcessesElsewhere)
         zarvo::test::runMessageLoopFor (20);
         const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 0.5f);
         EXPECT_TRUE (picture.isValid());
+        ++paints;
 
         const auto cut = view.makeRoomCutProfile();
         seen += cut[10] + view.makeRoomCutDb() + view.dynamicGainDb (0) + view.dynamicOverDb (0)

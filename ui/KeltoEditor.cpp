@@ -279,7 +279,8 @@ void KeltoEditor::fitToHostWindow()
 
     // Not while the user drags the host's window frame: the button is held on the host's window,
     // where JUCE's last known modifiers never see it, so ask the display server (only when a resize
-    // would follow: the question is a round trip).
+    // would follow: the question is a round trip). On X11 the answer also becomes JUCE's last known
+    // button state until the next event reaches the editor, which is what a held button is.
     if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
         return;
 

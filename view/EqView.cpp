@@ -453,7 +453,13 @@ float EqView::makeRoomCutDb() const noexcept
 std::array<float, link::kCutProfilePoints> EqView::makeRoomCutProfile() const noexcept
 {
     if (!isRemote())
-        return processor.getEngine().readMakeRoomCut().profile;
+    {
+        // A copy met halfway through a hop is dropped for the last whole one.
+        dsp::MakeRoomAnalyzer::CutDisplay cut;
+        if (processor.getEngine().readMakeRoomCut (cut))
+            lastWholeCut = cut.profile;
+        return lastWholeCut;
+    }
 
     std::array<float, link::kCutProfilePoints> profile;
     std::copy (std::begin (status.cutProfile), std::end (status.cutProfile), profile.begin());

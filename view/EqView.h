@@ -194,6 +194,7 @@ private:
     juce::String remoteName;
     std::uint32_t remoteColour = 0;
     link::StatusBlock status{};
+    mutable std::array<float, link::kCutProfilePoints> lastWholeCut {};
     link::ParameterBlock remoteParameters{};
 
     std::vector<PendingEdit> pending;

@@ -358,7 +358,8 @@ TEST_F (MakeRoomTest, BandsBeyondTheLimitsAndTheOutermostBandsAreNeverCut)
         EXPECT_TRUE (cutInside);
 
         // The display's end points show the outermost bands.
-        const auto cut = engine.readMakeRoomCut();
+        kelto::dsp::MakeRoomAnalyzer::CutDisplay cut;
+        ASSERT_TRUE (engine.readMakeRoomCut (cut));
         EXPECT_EQ (cut.profile[0], 0.0f);
         EXPECT_EQ (cut.profile[63], 0.0f);
     }

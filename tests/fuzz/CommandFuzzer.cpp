@@ -170,7 +170,8 @@ private:
     void checkMeters()
     {
         const auto& engine = receiver.getEngine();
-        const auto cut = engine.readMakeRoomCut();
+        dsp::MakeRoomAnalyzer::CutDisplay cut;
+        engine.readMakeRoomCut (cut);
         bool finite = std::isfinite (engine.getMakeRoomDeepestCut()) && std::isfinite (engine.getDisplayAutoGainDb());
         for (int channel = 0; channel < 2; ++channel)
             finite = finite && std::isfinite (engine.getDisplayInPeakDb (channel))

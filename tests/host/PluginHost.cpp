@@ -385,7 +385,7 @@ int editorCyclesMain (int argc, char** argv)
     return 0;
 }
 
-/** The teardown-cycles mode: the plug-in by its identity, then made and destroyed off the message thread. */
+/** The teardown-cycles mode: the plug-in by its identity, then made and destroyed again and again. */
 int teardownCyclesMain (int argc, char** argv)
 {
     const juce::String formatName (argc > 2 ? argv[2] : "");
@@ -413,8 +413,8 @@ int teardownCyclesMain (int argc, char** argv)
     if (runTeardownCycles (*format, *description, cycles) > 0)
         return 1;
 
-    std::printf ("plugin-host: %s made, run and destroyed %d times off the message thread\n", formatName.toRawUTF8(),
-                 cycles);
+    std::printf ("plugin-host: %s made, run and destroyed %d times, driven from a thread of the host's own\n",
+                 formatName.toRawUTF8(), cycles);
     return 0;
 }
 

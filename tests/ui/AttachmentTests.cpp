@@ -1,5 +1,6 @@
 // The polled attachments: a control follows a parameter that another thread changed, on the poller's
-// next tick and never on that thread; a user's click, drag or double-click reaches the parameter as
+// next tick and on the message thread (that the other thread is never woken is measured by the
+// real-time test with the editor open); a user's click, drag or double-click reaches the parameter as
 // gestures; a slider is set up as JUCE's own attachment sets one up; the shared poller ticks only
 // while attachments exist, and an attachment dropped by another one's callback during a tick is not
 // updated and makes the tick skip none of the others.

@@ -153,7 +153,8 @@ TEST_F (EditorShell, AButtonHeldOnTheHostsWindowFrameDefersTheShrinkUntilItsRele
     // This process is connected to the display first: a virtual display with no client left resets,
     // and would forget the press of a client that has gone.
     ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
-    ASSERT_EQ (std::system ("xdotool mousemove 5 5 mousedown 1"), 0);
+    // Outside the editor's window (800 × 700 at the origin), as on a host's frame.
+    ASSERT_EQ (std::system ("xdotool mousemove 1100 900 mousedown 1"), 0);
     editor.timerCallback();
     const int widthWhileHeld = editor.getWidth();
     ASSERT_EQ (std::system ("xdotool mouseup 1"), 0);
