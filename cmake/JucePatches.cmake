@@ -45,3 +45,25 @@ function (zarvo_use_patched_lv2_wrapper)
     list (APPEND sources "${zarvo_juce_patched}/${unit}")
     set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction ()
+
+# The audio devices unit includes its JACK source by a path relative to itself, so the unit is copied
+# beside the patched JACK source and compiled from there, finding the rest of the module through an
+# include path of its own. JUCE_JACK is read by this unit alone: it is set here, and nothing else
+# JUCE or the product compiles changes.
+function (zarvo_use_patched_jack_device)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set (unit "juce_audio_devices/juce_audio_devices.cpp")
+    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_devices")
+
+    get_target_property (sources juce_audio_devices INTERFACE_SOURCES)
+    list (FIND sources "${modules}/${unit}" found)
+    if (found LESS 0)
+        message (FATAL_ERROR "JUCE's audio devices module no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
+    endif ()
+    list (REMOVE_AT sources ${found})
+    list (APPEND sources "${zarvo_juce_patched}/${unit}")
+    set_target_properties (juce_audio_devices PROPERTIES INTERFACE_SOURCES "${sources}")
+    set_source_files_properties ("${zarvo_juce_patched}/${unit}" DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTIES
+                                 COMPILE_DEFINITIONS JUCE_JACK=1
+                                 INCLUDE_DIRECTORIES "${modules}/juce_audio_devices")
+endfunction ()
