@@ -9,7 +9,10 @@ set (zarvo_juce_patched "${CMAKE_BINARY_DIR}/juce-patched")
 
 function (zarvo_patch_juce_wrappers)
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-    zarvo_apply_juce_patches ("${modules}" "${zarvo_juce_patched}" problem)
+    # Patched in a scratch folder and copied over only where the result changed: a patched file
+    # keeps its time, so configuring again (every script does) recompiles none of the wrappers.
+    set (scratch "${CMAKE_BINARY_DIR}/juce-patched-scratch")
+    zarvo_apply_juce_patches ("${modules}" "${scratch}" problem)
     if (problem)
         message (FATAL_ERROR "${problem}")
     endif ()
@@ -18,6 +21,9 @@ function (zarvo_patch_juce_wrappers)
         string (REPLACE "|" ";" parts "${entry}")
         list (GET parts 0 module_file)
         list (GET parts 1 patch_name)
+        get_filename_component (folder "${zarvo_juce_patched}/${module_file}" DIRECTORY)
+        file (MAKE_DIRECTORY "${folder}")
+        file (COPY_FILE "${scratch}/${module_file}" "${zarvo_juce_patched}/${module_file}" ONLY_IF_DIFFERENT)
         set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                       "${zarvo_juce_patches_folder}/${patch_name}" "${modules}/${module_file}")
     endforeach ()
