@@ -6,7 +6,8 @@ set (zarvo_juce_patch_series
     "juce_audio_processors/format_types/juce_VST3Common.h|juce-vst3-input-mapping-by-reference.patch"
     "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-unconnected-inputs-read-silence.patch"
     "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-valid-metadata.patch"
-    "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-cleanup-under-message-lock.patch")
+    "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-cleanup-under-message-lock.patch"
+    "juce_audio_devices/native/juce_linux_JackAudio.cpp|juce-jack-port-per-opened-channel.patch")
 
 set (zarvo_juce_patches_folder "${CMAKE_CURRENT_LIST_DIR}/patches")
 

@@ -9,7 +9,10 @@ set (zarvo_juce_patched "${CMAKE_BINARY_DIR}/juce-patched")
 
 function (zarvo_patch_juce_wrappers)
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-    zarvo_apply_juce_patches ("${modules}" "${zarvo_juce_patched}" problem)
+    # Patched in a scratch folder and copied over only where the result changed: a patched file
+    # keeps its time, so configuring again (every script does) recompiles none of the wrappers.
+    set (scratch "${CMAKE_BINARY_DIR}/juce-patched-scratch")
+    zarvo_apply_juce_patches ("${modules}" "${scratch}" problem)
     if (problem)
         message (FATAL_ERROR "${problem}")
     endif ()
@@ -18,6 +21,9 @@ function (zarvo_patch_juce_wrappers)
         string (REPLACE "|" ";" parts "${entry}")
         list (GET parts 0 module_file)
         list (GET parts 1 patch_name)
+        get_filename_component (folder "${zarvo_juce_patched}/${module_file}" DIRECTORY)
+        file (MAKE_DIRECTORY "${folder}")
+        file (COPY_FILE "${scratch}/${module_file}" "${zarvo_juce_patched}/${module_file}" ONLY_IF_DIFFERENT)
         set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                       "${zarvo_juce_patches_folder}/${patch_name}" "${modules}/${module_file}")
     endforeach ()
@@ -44,4 +50,26 @@ function (zarvo_use_patched_lv2_wrapper)
     list (REMOVE_AT sources ${found})
     list (APPEND sources "${zarvo_juce_patched}/${unit}")
     set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction ()
+
+# The audio devices unit includes its JACK source by a path relative to itself, so the unit is copied
+# beside the patched JACK source and compiled from there, finding the rest of the module through an
+# include path of its own. JUCE_JACK is read by this unit alone: it is set here, and nothing else
+# JUCE or the product compiles changes.
+function (zarvo_use_patched_jack_device)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set (unit "juce_audio_devices/juce_audio_devices.cpp")
+    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_devices")
+
+    get_target_property (sources juce_audio_devices INTERFACE_SOURCES)
+    list (FIND sources "${modules}/${unit}" found)
+    if (found LESS 0)
+        message (FATAL_ERROR "JUCE's audio devices module no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
+    endif ()
+    list (REMOVE_AT sources ${found})
+    list (APPEND sources "${zarvo_juce_patched}/${unit}")
+    set_target_properties (juce_audio_devices PROPERTIES INTERFACE_SOURCES "${sources}")
+    set_source_files_properties ("${zarvo_juce_patched}/${unit}" DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTIES
+                                 COMPILE_DEFINITIONS JUCE_JACK=1
+                                 INCLUDE_DIRECTORIES "${modules}/juce_audio_devices")
 endfunction ()

@@ -413,10 +413,14 @@ int KeltoProcessor::copySidechain (juce::AudioBuffer<float>& block, int numSampl
     if (getBusCount (true) < 2 || !getBus (true, 1)->isEnabled())
         return 0;
 
-    auto sidechainBus = getBusBuffer (block, true, 1);
-    const int channels = juce::jmin (sidechainBus.getNumChannels(), 2);
+    // A host may hand over fewer channels than the buses hold (JUCE's Standalone does when the audio
+    // device has fewer inputs than the main pair and the sidechain): the sidechain is then what the
+    // block has of it, or nothing.
+    const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+    const int channels = juce::jlimit (0, 2, juce::jmin (getBus (true, 1)->getNumberOfChannels(),
+                                                         block.getNumChannels() - first));
     for (int channel = 0; channel < channels; ++channel)
-        sidechainCopy.copyFrom (channel, 0, sidechainBus, channel, 0, numSamples);
+        sidechainCopy.copyFrom (channel, 0, block, first + channel, 0, numSamples);
 
     return channels;
 }

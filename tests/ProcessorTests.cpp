@@ -256,6 +256,39 @@ TEST (Sidechain, EnabledSidechainLeavesTheMainOutputAlone)
             ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
 }
 
+// JUCE's Standalone hands over as many channels as the audio device has inputs, which may be fewer
+// than the main pair and the enabled sidechain hold: the processor reads no channel the block lacks
+// and treats the missing sidechain channels as silence.
+TEST (Sidechain, BlocksWithFewerChannelsThanTheBusesReadOnlyWhatTheyHave)
+{
+    for (const int channels : { 2, 3 })
+    {
+        ProcessorHarness fewer (2, 2), full (2, 2);
+        for (auto* harness : { &fewer, &full })
+        {
+            harness->set ("b0_used", 1.0f);
+            harness->set ("b0_gain", -6.0f);
+            harness->prepare (48000.0, 256);
+        }
+
+        for (int block = 0; block < 8; ++block)
+        {
+            auto fewerBlock = makeSine (channels, 256, 500.0 + 100.0 * block, 48000.0);
+            juce::AudioBuffer<float> fullBlock (full.totalChannels(), 256);
+            fullBlock.clear();
+            for (int c = 0; c < channels; ++c)
+                fullBlock.copyFrom (c, 0, fewerBlock, c, 0, 256);
+
+            fewer.process (fewerBlock);
+            full.process (fullBlock);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (fewerBlock.getSample (c, i), fullBlock.getSample (c, i))
+                        << channels << " channels, block " << block << ", channel " << c << ", sample " << i;
+        }
+    }
+}
+
 TEST (Environment, SwitchesAreReadAtConstruction)
 {
     struct Case

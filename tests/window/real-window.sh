@@ -62,6 +62,8 @@ cleanup() {
 trap cleanup EXIT
 
 export KELTO_LINK_NAME="zarvo-real-window-$$"
+# The Standalone takes a running JACK server; a name no server has keeps it off the user's.
+export JACK_DEFAULT_SERVER="zarvo-real-window-$$" JACK_NO_START_SERVER=1
 export HOME="$work/home-test"
 mkdir -p "$HOME"
 

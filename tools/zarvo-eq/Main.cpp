@@ -118,7 +118,8 @@ int main (int argc, char** argv)
 
     if (isHelp (argv[1]))
     {
-        if (argc == 2)
+        // "help help" is the general text, as the help's own details.
+        if (argc == 2 || isHelp (argv[2]))
         {
             std::fputs (usage, stdout);
             return 0;
