@@ -31,6 +31,7 @@
 
 using namespace kelto;
 using namespace kelto::link;
+using kelto::view::EqView;
 using zarvo::fuzz::require;
 
 namespace
@@ -406,9 +407,9 @@ private:
         }
 
         require (isLevel (v.makeRoomCutDb()), "view cut out of range");
-        const float* profile = v.makeRoomCutProfile();
+        const auto profile = v.makeRoomCutProfile();
         for (int k = 0; k < kCutProfilePoints; ++k)
-            require (isLevel (profile[k]), "view cut profile out of range");
+            require (isLevel (profile[static_cast<size_t> (k)]), "view cut profile out of range");
         for (int channel = 0; channel < 2; ++channel)
             require (isLevel (v.inputPeakDb (channel)) && isLevel (v.outputPeakDb (channel)), "view peak out of range");
 
