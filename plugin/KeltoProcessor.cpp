@@ -562,7 +562,7 @@ void KeltoProcessor::restoreState (const juce::ValueTree& state)
     auto copy = state.createCopy();
     stateEncoding::dropUnusableParameterEntries (copy);
     stateEncoding::dropRepeatedParameterEntries (copy);
-    stateEncoding::keepMissingParameterEntries (copy, parameters.copyState());
+    stateEncoding::keepMissingParameterEntries (copy, parameters);
     parameters.replaceState (copy);
     clearSoloFlags();
     notifyEditorOfNewState();

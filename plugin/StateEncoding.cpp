@@ -13,6 +13,26 @@ namespace
 {
 constexpr std::uint32_t kMagic = 0x21324356;
 
+// Made once: an Identifier built from text looks its name up in JUCE's global string pool, under a
+// lock, and a restore asks for these once or twice per parameter entry.
+const juce::Identifier& paramType()
+{
+    static const juce::Identifier identifier ("PARAM");
+    return identifier;
+}
+
+const juce::Identifier& idProperty()
+{
+    static const juce::Identifier identifier ("id");
+    return identifier;
+}
+
+const juce::Identifier& valueProperty()
+{
+    static const juce::Identifier identifier ("value");
+    return identifier;
+}
+
 bool isFiniteNumber (const juce::var& value)
 {
     if (value.isDouble() || value.isInt() || value.isInt64())
@@ -113,7 +133,7 @@ void dropUnusableParameterEntries (juce::ValueTree& state)
     for (int i = state.getNumChildren(); --i >= 0;)
     {
         const auto child = state.getChild (i);
-        if (child.hasType ("PARAM") && !isFiniteNumber (child.getProperty ("value")))
+        if (child.hasType (paramType()) && !isFiniteNumber (child.getProperty (valueProperty())))
             state.removeChild (i, nullptr);
     }
 }
@@ -124,20 +144,25 @@ void dropRepeatedParameterEntries (juce::ValueTree& state)
     for (int i = state.getNumChildren(); --i >= 0;)
     {
         const auto child = state.getChild (i);
-        if (child.hasType ("PARAM") && !seen.insert (child.getProperty ("id").toString()).second)
+        if (child.hasType (paramType()) && !seen.insert (child.getProperty (idProperty()).toString()).second)
             state.removeChild (i, nullptr);
     }
 }
 
-void keepMissingParameterEntries (juce::ValueTree& state, const juce::ValueTree& current)
+void keepMissingParameterEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
     std::set<juce::String> present;
     for (const auto& child : state)
-        if (child.hasType ("PARAM"))
-            present.insert (child.getProperty ("id").toString());
+        if (child.hasType (paramType()))
+            present.insert (child.getProperty (idProperty()).toString());
 
-    for (const auto& child : current)
-        if (child.hasType ("PARAM") && present.count (child.getProperty ("id").toString()) == 0)
+    for (const auto& child : parameters.copyState())
+    {
+        if (!child.hasType (paramType()))
+            continue;
+        const auto id = child.getProperty (idProperty()).toString();
+        if (present.count (id) == 0 && parameters.getParameter (id) != nullptr)
             state.appendChild (child.createCopy(), nullptr);
+    }
 }
 } // namespace kelto::stateEncoding

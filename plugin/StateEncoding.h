@@ -39,9 +39,11 @@ void dropUnusableParameterEntries (juce::ValueTree& state);
     such a state would round the value through the range once more. */
 void dropRepeatedParameterEntries (juce::ValueTree& state);
 
-/** Adds to state a copy of every parameter entry of current that state lacks, so that restoring
-    an older or partial state leaves those parameters as they are (the tree would otherwise reset
-    them to their defaults). */
-void keepMissingParameterEntries (juce::ValueTree& state, const juce::ValueTree& current);
+/** Adds to state a copy of the current entry of every parameter of the tree that state lacks, so
+    that restoring an older or partial state leaves those parameters as they are (the tree would
+    otherwise reset them to their defaults). Entries the current tree holds for no parameter (a
+    newer version's, a damaged state's) are not carried over: they would otherwise outlive every
+    later restore and be saved with the states and presets that follow. */
+void keepMissingParameterEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
 } // namespace stateEncoding
 } // namespace kelto

@@ -231,6 +231,30 @@ TEST (HostState, UnusableValuesKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("b0_gain")->load(), 0.0f);
 }
 
+// An entry for no parameter (a newer version's, or damage) is saved with the state it came in, but
+// a later restore that lacks it does not bring it back: it would otherwise be saved with every
+// state and preset from then on.
+TEST (HostState, AnUnknownEntryEndsWithTheStateThatBroughtIt)
+{
+    KeltoProcessor processor;
+    const auto fresh = saveState (processor);
+    const auto blob = blobFromText ("<KeltoState><PARAM id=\"out_gain\" value=\"-6\"/>"
+                                    "<PARAM id=\"nope\" value=\"1\"/></KeltoState>");
+    const auto savesUnknownEntry = [&processor]
+    {
+        const auto saved = saveState (processor);
+        const auto xml = stateEncoding::decodeBlob (saved.getData(), static_cast<int> (saved.getSize()));
+        return xml != nullptr && xml->getChildByAttribute ("id", "nope") != nullptr;
+    };
+
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_TRUE (savesUnknownEntry());
+
+    processor.setStateInformation (fresh.getData(), static_cast<int> (fresh.getSize()));
+    EXPECT_FALSE (savesUnknownEntry());
+    EXPECT_EQ (saveState (processor), fresh);
+}
+
 // The tree would keep every entry and save them all, the earlier ones with values the parameter
 // no longer holds, and each restore would round the value through its range once more.
 TEST (HostState, ARepeatedParameterCountsOnceWithItsLastValue)

@@ -5,6 +5,13 @@
 // applies them. Afterwards every parameter is finite and inside its range, and a block of audio
 // comes out finite with finite meters.
 //
+// Both processors serve every input. After each, the receiver goes back to the picture it had
+// when the fixture was set up, and is checked against it: the gestures the input opened are
+// closed the way a sender closes them, the saved state comes back (parameters, solo, undo
+// history, Make Room's source), the audio path is prepared afresh and the queue emptied. Drums
+// forgets the receiver as a follower and clears its audio path; it stays choosable (alive) however
+// long the run.
+//
 // Input: a byte whose value modulo 5 counts the raw patches, each a 16-bit little-endian offset into
 // the queue's bytes (cells and both counters, modulo their size), a length byte and that many
 // bytes; the rest is 16-byte commands (code, index, value, sender; little-endian), queued before the
@@ -12,6 +19,7 @@
 #include "../ProcessorHarness.h"
 #include "../link/TestRegion.h"
 #include "FuzzChecks.h"
+#include "InstancePicture.h"
 #include "FuzzInput.h"
 #include "platform/LinkClock.h"
 #include "platform/SharedMemory.h"
@@ -20,6 +28,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <vector>
 
 using namespace kelto;
@@ -33,11 +43,12 @@ constexpr double kRate = 48000.0;
 constexpr size_t kQueueStart = offsetof (SlotRecord, commands);
 constexpr size_t kQueueSize = offsetof (SlotRecord, captureWritePosition) - kQueueStart;
 
-class Fixture
+class Fixture : private juce::AudioProcessorListener
 {
 public:
     Fixture()
     {
+        receiver.addListener (this);
         receiver.setTrackName ("Vocal");
         drums.setTrackName ("Drums");
         for (auto* processor : { &receiver, &drums })
@@ -64,13 +75,14 @@ public:
         bytes = region.bytes();
         platform::SharedMemory::remove (region.name());
 
-        for (auto* parameter : receiver.getParameters())
-            startValues.push_back (parameter->getValue());
         clearQueue();
+        receiverSetUp.emplace (receiver);
+        drumsSetUp.emplace (drums);
     }
 
-    ~Fixture()
+    ~Fixture() override
     {
+        receiver.removeListener (this);
         for (auto* processor : { &receiver, &drums })
             processor->setPlayHead (nullptr);
     }
@@ -128,7 +140,6 @@ public:
             checkMeters();
         }
 
-        clearQueue();
         restoreReceiver();
     }
 
@@ -150,15 +161,54 @@ private:
 
     void restoreReceiver()
     {
-        const auto& list = receiver.getParameters();
-        for (int i = 0; i < list.size(); ++i)
-            if (list[i]->getValue() != startValues[static_cast<size_t> (i)])
-                list[i]->setValueNotifyingHost (startValues[static_cast<size_t> (i)]);
+        endOpenGestures();
+        receiverSetUp->restore();
+        receiver.prepareToPlay (kRate, kBlock);
 
-        for (int band = 0; band < kNumBands; ++band)
-            receiver.setSoloFlag (band, false);
-        receiver.setMakeRoomSource ({});
+        // The receiver publishes its restored picture, and Drums reads it: had the input made the
+        // receiver follow Drums, Drums would otherwise keep delaying its output for a follower
+        // that is gone. Drums' own tick also keeps it alive on the link, however long the run.
+        zarvo::fuzz::runHousekeeping (receiver);
+        zarvo::fuzz::runHousekeeping (drums);
+        drums.reset();
+
+        require (openGestures.empty(), "a gesture stayed open after the reset");
+        auto& record = *reinterpret_cast<SlotRecord*> (queueBytes() - kQueueStart);
+        require (record.commandEnqueue == 0 && record.commandDequeue == 0, "commands left queued after the reset");
+        receiverSetUp->require ("after the reset");
+        drumsSetUp->require ("(Drums) after the reset");
     }
+
+    // As a sender that lets go: an end for each gesture still open, which the next tick applies.
+    // A hostile writer may leave more open than the queue holds at once.
+    void endOpenGestures()
+    {
+        clearQueue();
+        while (!openGestures.empty())
+        {
+            auto& bus = *receiver.getLinkMember().getBus();
+            auto index = openGestures.begin();
+            for (int queued = 0; index != openGestures.end() && queued < kCommandCells; ++index, ++queued)
+                bus.pushCommand (receiver.getLinkSlot(), LinkCommand { 3, *index, 0.0f, 0 });
+            const auto before = openGestures.size();
+            zarvo::fuzz::runHousekeeping (receiver);
+            clearQueue();
+            require (openGestures.size() < before, "an end command closed no gesture");
+        }
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        openGestures.insert (index);
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        openGestures.erase (index);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     void play (KeltoProcessor& processor)
     {
@@ -193,7 +243,9 @@ private:
 
     juce::AudioBuffer<float> input, block;
     std::uint8_t* bytes = nullptr;
-    std::vector<float> startValues;
+    // The receiver as set up, before any input: what every reset returns to.
+    std::optional<zarvo::fuzz::InstancePicture> receiverSetUp, drumsSetUp;
+    std::set<int> openGestures;
 };
 
 Fixture* fixture = nullptr;

@@ -7,8 +7,6 @@
 
 namespace zarvo::fuzz
 {
-namespace
-{
 juce::String describeDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     const auto* x = static_cast<const char*> (a.getData());
@@ -29,7 +27,6 @@ juce::String describeDifference (const juce::MemoryBlock& a, const juce::MemoryB
     return "sizes " + juce::String (a.getSize()) + " and " + juce::String (b.getSize()) + ", first difference at byte "
            + juce::String (at) + ":\n  " + excerpt (x, a.getSize()) + "\n  " + excerpt (y, b.getSize());
 }
-} // namespace
 
 void fail (const char* message, const juce::String& detail)
 {

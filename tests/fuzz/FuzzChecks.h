@@ -18,6 +18,9 @@ namespace zarvo::fuzz
 /** Prints the message (and the detail, when given) and aborts. */
 [[noreturn]] void fail (const char* message, const juce::String& detail = {});
 
+/** Where two saved states first differ, with the text around it. */
+juce::String describeDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b);
+
 /** Cheap enough for every value of every input: checks that want to report the value build their
     detail only after failing, through fail. */
 inline void require (bool condition, const char* message)
@@ -41,8 +44,7 @@ void checkStateRoundTrip (kelto::KeltoProcessor& processor, const ParameterCheck
 /** True when every parameter holds its default value. */
 bool hasDefaultParameters (kelto::KeltoProcessor& processor);
 
-/** Every parameter at its default, no solo, no selection, no names: the state an iteration
-    starts from, whatever the last one left behind. */
+/** Every parameter at its default, no solo, no selection, no names. */
 void restoreDefaults (kelto::KeltoProcessor& processor);
 
 /** One tick of the processor's housekeeping (heartbeat, publishing, commands), run at once rather

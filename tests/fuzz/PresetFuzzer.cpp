@@ -3,6 +3,7 @@
 // then saves and restores byte for byte, and writing it as a preset and loading that file again
 // gives the same parameters (to within float rounding).
 #include "FuzzChecks.h"
+#include "InstancePicture.h"
 #include "plugin/PresetFiles.h"
 #include "plugin/StateEncoding.h"
 
@@ -36,8 +37,10 @@ struct Fixture
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // One instance for every input, returned after each to the picture of the fresh instance.
     kelto::KeltoProcessor processor;
     zarvo::fuzz::ParameterCheck parameters { processor, processor.getParameterTree() };
+    zarvo::fuzz::InstancePicture fresh { processor };
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("zarvo-preset-fuzz-" + juce::String (::getpid()));
     const juce::File input = folder.getChildFile ("input.kelto");
@@ -45,17 +48,9 @@ struct Fixture
 };
 
 Fixture* fixture = nullptr;
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    zarvo::fuzz::isolateFromTheMachine();
-    fixture = new Fixture();
-    std::atexit ([] { delete fixture; });
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+/** False when the file did not read as a preset, which then must not have touched the instance. */
+bool run (const std::uint8_t* data, std::size_t size)
 {
     using zarvo::fuzz::require;
     auto& f = *fixture;
@@ -63,11 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto state = kelto::presetFiles::read (f.input);
     if (!state.isValid())
-        return 0;
+        return false;
     require (state.hasType (kelto::stateEncoding::kStateType), "a preset read as another tree type");
 
     auto& processor = f.processor;
-    zarvo::fuzz::restoreDefaults (processor);
     require (processor.loadPreset (f.input), "a preset that reads does not load");
     f.parameters.run ("after loading the preset");
     zarvo::fuzz::checkStateRoundTrip (processor, f.parameters);
@@ -85,5 +79,30 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             zarvo::fuzz::fail ("a written preset loads other parameters",
                                processor.getParameters()[static_cast<int> (i)]->getName (64) + ": "
                                    + juce::String (loaded[i]) + " became " + juce::String (reloaded[i]));
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    zarvo::fuzz::isolateFromTheMachine();
+    fixture = new Fixture();
+    std::atexit ([] { delete fixture; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& f = *fixture;
+    if (run (data, size))
+    {
+        f.saved.deleteFile();
+        f.fresh.restore();
+        f.fresh.require ("after the reset");
+    }
+    else
+    {
+        f.fresh.require ("after a file that did not read");
+    }
     return 0;
 }

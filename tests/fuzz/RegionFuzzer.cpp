@@ -5,7 +5,9 @@
 // then every reader path runs: the bus's listing and block reads, the member's streams and follower
 // walk, the EQ view mirroring each live slot into its proxy, and the source aligner on each
 // capture. Nothing may read outside the mapping, and everything handed back stays in the range its
-// interface documents. Between inputs the region returns to the same picture.
+// interface documents. Between inputs the region returns to the same picture, byte for byte, and
+// so do the view (on the own EQ, its proxy's parameters and solo as they were) and the reader: all
+// three are checked after every reset, the whole region every 64th input and at the first.
 //
 // Input: patches, each a place byte (its low 7 bits modulo 33: a slot, or 32 for the header), a
 // 16-bit little-endian offset into that place (modulo its size; the first 64 KiB of a slot reach
@@ -15,6 +17,7 @@
 #include "../ProcessorHarness.h"
 #include "../link/TestRegion.h"
 #include "FuzzChecks.h"
+#include "InstancePicture.h"
 #include "FuzzInput.h"
 #include "view/EqView.h"
 #include "link/LinkMember.h"
@@ -23,10 +26,12 @@
 #include "plugin/CaptureSource.h"
 #include "plugin/SourceAligner.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace kelto;
@@ -173,6 +178,10 @@ public:
             require (slot >= 0, "a baseline member has no slot");
             baselineMembers.set (static_cast<size_t> (slot));
         }
+
+        for (auto* parameter : view->getProxy().getParameters())
+            proxyStart.push_back (parameter->getValue());
+        readerSetUp.emplace (reader);
     }
 
     ~Fixture()
@@ -192,6 +201,7 @@ public:
         readThroughTheView();
 
         restore();
+        checkRestored();
     }
 
 private:
@@ -256,6 +266,39 @@ private:
         for (int place = 0; place < kSlotCount; ++place)
             if (dirty[static_cast<size_t> (place)])
                 std::memcpy (placeStart (place), baseline.data() + (placeStart (place) - bytes), kSlotSize);
+
+        // The view left for the own EQ already; its proxy keeps the last mirrored values until a
+        // remote is adopted again, which overwrites them all, but the next input should not even
+        // find them there.
+        view->setTarget (-1);
+        auto& proxy = view->getProxy();
+        proxy.clearSoloFlags();
+        const auto& list = proxy.getParameters();
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i]->getValue() != proxyStart[static_cast<size_t> (i)])
+                list[i]->setValueNotifyingHost (proxyStart[static_cast<size_t> (i)]);
+    }
+
+    void checkRestored()
+    {
+        require (view->getTarget() == -1 && reader.getRememberedTarget() == -1, "the view stayed on a remote EQ");
+        auto& proxy = view->getProxy();
+        const auto& list = proxy.getParameters();
+        for (int i = 0; i < list.size(); ++i)
+            require (list[i]->getValue() == proxyStart[static_cast<size_t> (i)], "a proxy parameter was not reset");
+        for (int band = 0; band < kBands; ++band)
+            require (!proxy.getSoloFlag (band), "a proxy solo flag was not reset");
+        readerSetUp->require ("after the reset");
+
+        // Only the places an input patched are copied back: a write elsewhere would survive it.
+        if (inputs++ % 64 != 0 || std::memcmp (bytes, baseline.data(), baseline.size()) == 0)
+            return;
+        const auto offset = static_cast<size_t> (std::mismatch (baseline.begin(), baseline.end(), bytes).first
+                                                 - baseline.begin());
+        const auto place = offset < kHeaderSize ? juce::String ("header")
+                                                : "slot " + juce::String ((offset - kHeaderSize) / kSlotSize);
+        zarvo::fuzz::fail ("the region differs from its baseline after the reset",
+                           place + ", byte " + juce::String (offset));
     }
 
     void readThroughTheBus()
@@ -409,7 +452,7 @@ private:
         require (isLevel (v.makeRoomCutDb()), "view cut out of range");
         const auto profile = v.makeRoomCutProfile();
         for (int k = 0; k < kCutProfilePoints; ++k)
-            require (isLevel (profile[k]), "view cut profile out of range");
+            require (isLevel (profile[static_cast<size_t> (k)]), "view cut profile out of range");
         for (int channel = 0; channel < 2; ++channel)
             require (isLevel (v.inputPeakDb (channel)) && isLevel (v.outputPeakDb (channel)), "view peak out of range");
 
@@ -439,6 +482,9 @@ private:
     std::uint8_t* bytes = nullptr;
     std::vector<std::uint8_t> baseline;
     std::bitset<kSlotCount> baselineMembers, dirty;
+    std::vector<float> proxyStart;
+    std::optional<zarvo::fuzz::InstancePicture> readerSetUp;
+    std::uint64_t inputs = 0;
 };
 
 Fixture* fixture = nullptr;
