@@ -62,6 +62,32 @@ bool hasTooManyElements (const char* text) noexcept
     return false;
 }
 
+// A character reference is "&#" and decimal digits, or "&#x" and hex digits, then ';'. JUCE's parser
+// steps over the character that ends a broken one, so "&#x" at the very end of the text sends it
+// past the terminator.
+bool hasBrokenCharacterReference (const char* text) noexcept
+{
+    for (auto* c = text; *c != 0; ++c)
+    {
+        if (c[0] != '&' || c[1] != '#')
+            continue;
+
+        c += 2;
+        const bool hex = *c == 'x' || *c == 'X';
+        if (hex)
+            ++c;
+
+        const auto* digits = c;
+        while (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *c) >= 0
+                   : (*c >= '0' && *c <= '9'))
+            ++c;
+
+        if (c == digits || *c != ';')
+            return true;
+    }
+    return false;
+}
+
 // XML forbids an attribute twice in one element, but JUCE's parser keeps both and the tree made from
 // them holds the name twice: lookups see the first, while writing the tree back keeps the last.
 bool repeatsAnAttribute (const juce::XmlElement& root)
@@ -95,7 +121,8 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     auto body = text.trimStart();
     if (body.startsWith ("<?xml"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
-    if (body.contains ("<?") || body.contains ("<!DOCTYPE") || hasTooManyElements (body.toRawUTF8()))
+    if (body.contains ("<?") || body.contains ("<!DOCTYPE") || hasTooManyElements (body.toRawUTF8())
+        || hasBrokenCharacterReference (body.toRawUTF8()))
         return nullptr;
 
     auto xml = juce::parseXML (text);

@@ -171,6 +171,8 @@ TEST (HostState, BadBlobsChangeNothing)
     blobs.push_back (blobFromText ("<!DOCTYPE KeltoState [<!ENTITY x \"y\"> <!ENTITY a \"&xxxxa;\">]>"
                                    "<KeltoState presetName=\"&a;\"/>"));
     blobs.push_back (blobFromText ("<KeltoState><?pi?>text</KeltoState>"));
+    blobs.push_back (blobFromText ("<KeltoState presetName=\"&#x41;\">&#x"));     // unterminated at the end
+    blobs.push_back (blobFromText ("<KeltoState presetName=\"&#12a;\"/>"));       // not a number
     blobs.push_back (blobFromText ("<KeltoState><PARAM id=\"out_gain\" id=\"b0_gain\" value=\"6\"/></KeltoState>"));
     blobs.push_back (blobFromText ("<KeltoState>" + juce::String::repeatedString ("<a>", 6000) + "</KeltoState>"));
     {
