@@ -167,6 +167,16 @@ void play (std::vector<kelto::KeltoProcessor*> processors, double seconds)
     options.progressLabel = "playing";
     HostSimulator::render (tracks, kSampleRate, options);
 }
+// The band panel's unfolding and the graph's range move a step per tick: the picture shows where
+// they end, however few ticks a busy machine ran while the demo played.
+void settleAnimations (kelto::ui::KeltoEditor& editor)
+{
+    const auto& panel = editor.getBandPanel();
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (panel.getUnfold() != panel.getUnfoldTarget() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    editor.getGraph().settleRange();
+}
 } // namespace
 
 int runScreenshot (const std::vector<std::string>& words)
@@ -217,6 +227,7 @@ int runScreenshot (const std::vector<std::string>& words)
     // scale; without one the editor assumes 1 and the layers would be stretched.
     if (auto* keltoEditor = dynamic_cast<kelto::ui::KeltoEditor*> (editor.get()))
     {
+        settleAnimations (*keltoEditor);
         auto& graph = keltoEditor->getGraph();
         graph.setRenderScale (juce::jlimit (0.5f, 4.0f, graph.getRenderScale() * options.scale));
     }
