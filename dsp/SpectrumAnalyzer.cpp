@@ -145,12 +145,16 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
         if (source.samplesSinceFrame >= hop && !frozen)
         {
             source.samplesSinceFrame = 0;
-            makeFrame (source);
             made = true;
         }
     }
 
     source.readPosition.store (read, std::memory_order_release);
+
+    // Hops that piled up while the message thread was away make one frame, from the newest
+    // samples: a tick costs one transform however long the thread was busy.
+    if (made)
+        makeFrame (source);
 
     if (!frozen)
         applyFrameToDisplay (source, made, elapsedSeconds);

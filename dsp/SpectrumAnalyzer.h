@@ -30,8 +30,9 @@ public:
         clears the rings and displays; the queues keep their samples. */
     void setOrder (int order);
 
-    /** Message thread: works through the source's queue, makes a frame every quarter transform,
-        and lets the display rise to the loudest frame or fall at decayDbPerSecond. */
+    /** Message thread: works through the source's queue and, when a quarter transform or more
+        came in since the last frame, makes one frame from the newest samples (however many
+        quarters piled up); the display rises to it or falls at decayDbPerSecond. */
     void update (int source, double elapsedSeconds);
 
     /** Message thread: the display level in dB over [lowHz, highHz]: the largest bin when the range

@@ -72,9 +72,22 @@ void SessionMembership::publishIdentity()
 void SessionMembership::publishAllParameters()
 {
     const auto& list = processor.getParameters();
+    bool changed = false;
     for (size_t i = 0; i < parameterValues.size(); ++i)
-        parameterValues[i] = list[static_cast<int> (i)]->getValue();
+    {
+        const float value = list[static_cast<int> (i)]->getValue();
+        changed = changed || value != parameterValues[i];
+        parameterValues[i] = value;
+    }
 
+    // Values that stayed go out again now and then all the same: a slot taken anew, or written over
+    // by another process, gets them back within a second.
+    const int slot = member.getSlot();
+    if (!changed && slot == publishedSlot && ++ticksSincePublished < kRepublishTicks)
+        return;
+
+    ticksSincePublished = 0;
+    publishedSlot = slot;
     member.publishParameters (static_cast<int> (parameterValues.size()), processor.getLayoutHash(),
                               parameterValues.data());
 }

@@ -50,7 +50,9 @@ private:
     TrackIdentity& identity;
     MakeRoomSource& source;
 
-    std::vector<float> parameterValues;
+    std::vector<float> parameterValues; // as last published
+    static constexpr int kRepublishTicks = 50;
+    int publishedSlot = -1, ticksSincePublished = 0;
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::atomic<int> mirrorLatency { 0 };
     std::atomic<bool> editorOpen { false };

@@ -240,7 +240,78 @@ void CurveDisplay::timerCallback()
     }
 
     updateOverlay();
-    repaint();
+
+    // A tick with nothing new to show paints nothing: the window stays still while the music does.
+    const auto signature = frameSignature();
+    if (signature != requestedSignature || backgroundDirty || curveImageDirty || curvesDirty)
+        repaint();
+    requestedSignature = signature;
+}
+
+// Everything paint draws outside the cached layers (whose own flags say when they changed), at a
+// quarter of a device pixel.
+std::uint64_t CurveDisplay::frameSignature()
+{
+    FrameSignature signature;
+    if (isPlotEmpty())
+        return signature.value();
+
+    const float step = 0.25f / std::max (renderScale, 0.25f);
+    const SpectrumLayer::Inputs spectrumInputs { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() };
+    const SpectrumLayer::Shown shown { view.getParam ("an_pre") > 0.5f, view.getParam ("an_post") > 0.5f,
+                                       view.getParam ("an_sc") > 0.5f };
+    SpectrumLayer::signSpectra (signature, spectrumInputs, shown, step);
+
+    const SpectrumLayer::Tracks tracks { overlay, view.getTarget(), view.hoveredTrack,
+                                         [this] (int slot) { return view.isTrackShown (slot); } };
+    SpectrumLayer::signOverlay (signature, spectrumInputs, tracks, step);
+    for (const auto& track : overlay.tracks())
+        signature.add (static_cast<std::uint64_t> (track.name.hash()));
+
+    // The live curves and the nodes move with the dynamic bands' gains.
+    const float zeroY = geometry.gainToY (0.0);
+    for (int n = 0; n < BandCurves::kBands; ++n)
+    {
+        const bool used = curves.isUsed (n);
+        signature.add (used && view.isSolo (n));
+        if (used && curves.cachedSettings (n).dynamic)
+            signature.add (geometry.gainToY (view.dynamicGainDb (n)) - zeroY, step);
+    }
+
+    const bool makeRoom = view.getParam ("mr_on") > 0.5f;
+    signature.add (makeRoom);
+    if (makeRoom)
+    {
+        for (const float cut : view.makeRoomCutProfile())
+            signature.add (geometry.gainToY (cut) - zeroY, step);
+        signature.add (view.getParam ("mr_lo"), 0.01f);
+        signature.add (view.getParam ("mr_hi"), 0.01f);
+    }
+
+    signature.add (selectedBand);
+    signature.add (mouse.getHoveredBand());
+    signature.add (mouse.getDragBand());
+    signature.add (mouse.getDragMode());
+    signature.add (mouse.isPointerInside());
+    signature.add (mouse.getPointer().x, step);
+    signature.add (mouse.getPointer().y, step);
+    const auto& peak = mouse.getShownPeak();
+    signature.add (peak.found);
+    if (peak.found)
+    {
+        signature.add (static_cast<float> (peak.frequency), 0.01f);
+        signature.add (peak.level, 0.01f);
+    }
+
+    signature.add (view.getParam ("show_notes") > 0.5f);
+    signature.add (soloModeButton.getToggleState());
+    signature.add (view.isRemote());
+    if (view.isRemote())
+    {
+        signature.add (static_cast<std::uint64_t> (view.trackColour()));
+        signature.add (static_cast<std::uint64_t> (view.trackName().hash()));
+    }
+    return signature.value();
 }
 
 //==============================================================================

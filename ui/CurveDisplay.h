@@ -2,6 +2,7 @@
 
 #include "BandCurves.h"
 #include "CurveMouse.h"
+#include "FrameSignature.h"
 #include "GraphGeometry.h"
 #include "OverlayTracks.h"
 #include "SpectrumColumns.h"
@@ -25,8 +26,9 @@ namespace kelto::ui
 
     The grid and the band curves are drawn into two cached images at the render scale and redrawn
     only when what they show changed; the spectra, moving curves, nodes and readouts are drawn
-    directly on every repaint of the 16 ms timer. Each layer is drawn by a class of its own from
-    what the graph holds; the graph keeps their order. Message thread only. */
+    directly on every repaint, which the 16 ms timer asks for only when the signature of what they
+    would show changed. Each layer is drawn by a class of its own from what the graph holds; the
+    graph keeps their order. Message thread only. */
 class CurveDisplay : public juce::Component, public juce::Timer
 {
 public:
@@ -138,6 +140,7 @@ private:
     float tiltDbPerOctave() const;
 
     // Layers and their parts, in painting order.
+    std::uint64_t frameSignature();
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
     juce::Rectangle<int> rowsDrawnOn (const juce::Image& layer) const;
@@ -170,6 +173,7 @@ private:
     bool backgroundDirty = true;
     float renderScale = 1.0f;
     bool curvesDirty = true, curveImageDirty = true;
+    std::uint64_t requestedSignature = 0; // of the last frame the timer asked to paint
 
     IconButton soloModeButton;
     int selectedBand = -1;

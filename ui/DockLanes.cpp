@@ -1,5 +1,7 @@
 #include "DockLanes.h"
 
+#include "FrameSignature.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,32 @@ void DockLanes::setColumnCount (int columns)
         lane.values.resize (n, kNewLevel);
         lane.history.clear();
     }
+}
+
+std::uint64_t DockLanes::signature (float floorDb) const
+{
+    constexpr float kStepDb = 0.01f;
+    FrameSignature signature;
+    if (!dominance.empty())
+        for (const int lane : dominance.front())
+            signature.add (lane);
+
+    signature.add (static_cast<int> (lanes.size()));
+    for (const auto& lane : lanes)
+    {
+        signature.add (lane.slot);
+        signature.add (lane.self);
+        signature.add (lane.active);
+        signature.add (static_cast<std::uint64_t> (lane.colour.getARGB()));
+        signature.add (static_cast<std::uint64_t> (lane.name.hash()));
+        for (const float value : lane.values)
+            signature.add (std::max (value, floorDb), kStepDb);
+        signature.add (static_cast<int> (lane.history.size()));
+        for (const auto& copy : lane.history)
+            for (const float value : copy)
+                signature.add (std::max (value, floorDb), kStepDb);
+    }
+    return signature.value();
 }
 
 void DockLanes::replaceLanes (std::vector<Lane> fresh)

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     void setColumnCount (int columns);
     int getColumnCount() const noexcept { return (int) frequencies.size(); }
     float columnFrequency (int column) const noexcept { return frequencies[(size_t) column]; }
+
+    /** A fingerprint of everything the lanes show (names, colours, activity, where each track
+        dominates the sum, every value and its history at a hundredth of a dB, levels at or below
+        floorDb, which are drawn flat, as floorDb): equal signatures paint the same ridges. */
+    std::uint64_t signature (float floorDb) const;
 
     /** Replaces the lanes (the sum lane first). A lane whose slot was shown before keeps its values
         and history; a new one starts at -200 dB. */

@@ -1,5 +1,6 @@
 #include "FaderStrip.h"
 
+#include "FrameSignature.h"
 #include "plugin/ValueText.h"
 #include "widgets/FontSet.h"
 #include "widgets/Palette.h"
@@ -28,6 +29,10 @@ constexpr float kFallFraction = 0.18f;
 constexpr double kHoldSeconds = 1.2;
 constexpr float kHoldFallFraction = 0.08f;
 constexpr float kOverloadDb = -0.1f;
+
+// A meter that moves less than this, in the strip's pixels, is not repainted: an eighth of a pixel
+// is a quarter of a device pixel at twice the size.
+constexpr float kVisibleStep = 0.125f;
 
 // Columns.
 constexpr float kMeterX = 30.0f, kMeterPitch = 11.0f, kMeterWidth = 7.0f, kMeterCorner = 2.0f;
@@ -92,7 +97,45 @@ void FaderStrip::timerCallback()
     for (int channel = 0; channel < 2; ++channel)
         updateMeter (meters[(size_t) channel], view.outputPeakDb (channel), now);
 
-    repaint();
+    // Only what moved by a visible step: the meters alone most of the time, nothing in silence.
+    const auto strip = stripSignature();
+    const auto meter = meterSignature();
+    if (strip != requestedStrip)
+        repaint();
+    else if (meter != requestedMeters)
+        repaint (meterArea());
+    requestedStrip = strip;
+    requestedMeters = meter;
+}
+
+std::uint64_t FaderStrip::meterSignature() const
+{
+    FrameSignature signature;
+    for (const auto& meter : meters)
+    {
+        signature.add (levelToY (meter.level), kVisibleStep);
+        signature.add (levelToY (meter.hold), kVisibleStep);
+        signature.add (meter.hold > kOverloadDb);
+    }
+    return signature.value();
+}
+
+std::uint64_t FaderStrip::stripSignature() const
+{
+    FrameSignature signature;
+    signature.add (gainToY (getOutGain()), kVisibleStep);
+    signature.add (static_cast<std::uint64_t> (valueText::signedDecibels (getOutGain()).hash()));
+    signature.add (static_cast<std::uint64_t> (view.trackName().hash()));
+    signature.add (static_cast<std::uint64_t> (stripColour().getARGB()));
+    signature.add (view.isRemote());
+    signature.add (dragging);
+    return signature.value();
+}
+
+juce::Rectangle<int> FaderStrip::meterArea() const
+{
+    const auto area = juce::Rectangle<float> (kMeterX, kTrackTop, kMeterPitch + kMeterWidth, trackLength());
+    return area.expanded (1.0f, 2.0f).getSmallestIntegerContainer();
 }
 
 void FaderStrip::updateMeter (Meter& meter, float input, double now) noexcept

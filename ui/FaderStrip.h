@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 namespace kelto::ui
@@ -60,6 +61,9 @@ private:
     };
 
     void updateMeter (Meter& meter, float input, double now) noexcept;
+    std::uint64_t meterSignature() const;
+    std::uint64_t stripSignature() const;
+    juce::Rectangle<int> meterArea() const;
     juce::Colour stripColour() const;
     void paintTitle (juce::Graphics&, juce::Colour colour) const;
     void paintScale (juce::Graphics&) const;
@@ -69,6 +73,7 @@ private:
 
     view::EqView& view;
     std::array<Meter, 2> meters;
+    std::uint64_t requestedMeters = 0, requestedStrip = 0; // of the last repaints the timer asked for
 
     bool dragging = false;
     juce::Point<float> dragStart;

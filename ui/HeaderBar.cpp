@@ -199,8 +199,8 @@ void HeaderBar::refresh()
     getButton (Control::undo).setEnabled (view.canUndo());
     getButton (Control::redo).setEnabled (view.canRedo());
 
+    // The buttons repaint themselves when what they show changes; the header's own wordmark never does.
     updateTrackButton();
-    repaint();
 }
 
 void HeaderBar::updateTrackButton()
@@ -210,9 +210,12 @@ void HeaderBar::updateTrackButton()
     const bool widthMayChange = caption != track.getButtonText();
 
     track.setButtonText (caption);
-    track.accentColour = juce::Colour (view.trackColour());
     track.setEnabled (! view.isRemote());
-    track.repaint();
+    if (const auto accent = juce::Colour (view.trackColour()); accent != track.accentColour)
+    {
+        track.accentColour = accent;
+        track.repaint();
+    }
 
     // The button's width follows its caption.
     if (widthMayChange && track.isVisible())

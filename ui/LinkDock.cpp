@@ -136,7 +136,11 @@ void LinkDock::timerCallback()
         updatedOnce = true;
         lastUpdate = now;
         updateData (now);
-        changed = true;
+
+        // Silent tracks settle at the floor, and a lane that stopped moving shows what it showed.
+        const auto signature = lanes.signature (kRidgeFloorDb);
+        changed = signature != paintedLanes;
+        paintedLanes = signature;
     }
 
     // Painting the ridges is the dock's whole cost, and a tick without new data and with the view

@@ -104,6 +104,7 @@ private:
     DockLanes lanes;
     DockLayout layout;
     ViewState paintedViewState;
+    std::uint64_t paintedLanes = 0; // the lanes' signature when a repaint was last asked for
     int hoveredLane = -1;
     float scroll = 0.0f;
     int lastChangeCounter = 0;

@@ -42,6 +42,22 @@ bool makeSpectrumPaths (const SpectrumLayer::Inputs& in, int lastColumn, juce::P
     return true;
 }
 
+void signColumns (FrameSignature& signature, const SpectrumLayer::Inputs& in, int lastColumn, float step)
+{
+    const auto& geometry = in.geometry;
+    in.columns.smooth (lastColumn);
+    const float* smoothed = in.columns.smoothedLevels();
+    const float bottom = geometry.y0 + geometry.height;
+    for (int j = 0; j <= lastColumn; ++j)
+        signature.add (std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f), step);
+}
+
+void reduceOverlayTrack (const SpectrumLayer::Inputs& in, int lastColumn, const OverlayTrack& track)
+{
+    in.columns.reduce (lastColumn, in.tilt, [&track] (double low, double high)
+                       { return SpectrumColumns::logSpectrumLevel (track.spectrum.data(), low, high); });
+}
+
 void clipToPlot (juce::Graphics& g, const SpectrumLayer::Inputs& in)
 {
     const auto& geometry = in.geometry;
@@ -120,8 +136,7 @@ void SpectrumLayer::paintOverlay (juce::Graphics& g, const Inputs& in, const Tra
 
     const auto drawTrack = [&] (const OverlayTrack& track, float fillStrength, float lineAlpha, float lineWidth)
     {
-        in.columns.reduce (last, tilt, [&track] (double low, double high)
-                           { return SpectrumColumns::logSpectrumLevel (track.spectrum.data(), low, high); });
+        reduceOverlayTrack (in, last, track);
         makeSpectrumPaths (in, last, line, fill);
 
         const juce::Colour colour (track.colour);
@@ -143,6 +158,50 @@ void SpectrumLayer::paintOverlay (juce::Graphics& g, const Inputs& in, const Tra
     for (const auto& track : tracks.overlay.tracks())
         if (track.slot != viewed && track.slot == hovered)
             drawTrack (track, 0.22f, 0.95f, 1.5f);
+}
+
+void SpectrumLayer::signSpectra (FrameSignature& signature, const Inputs& in, Shown shown, float step)
+{
+    const int last = lastSpectrumColumn (in);
+    signature.add (last);
+    if (last < 1)
+        return;
+
+    const bool on[SpectrumSource::kRows] = { shown.pre, shown.post, shown.sidechain };
+    for (int row = 0; row < SpectrumSource::kRows; ++row)
+    {
+        const bool drawn = on[row] && in.spectra.hasSignal (row);
+        signature.add (drawn);
+        if (!drawn)
+            continue;
+
+        in.columns.reduce (last, in.tilt,
+                           [&in, row] (double low, double high) { return in.spectra.levelAt (row, low, high); });
+        signColumns (signature, in, last, step);
+    }
+}
+
+void SpectrumLayer::signOverlay (FrameSignature& signature, const Inputs& in, const Tracks& tracks, float step)
+{
+    const int last = lastSpectrumColumn (in);
+    signature.add (last);
+    signature.add (tracks.viewed);
+    signature.add (tracks.hovered);
+    if (last < 2)
+        return;
+
+    for (const auto& track : tracks.overlay.tracks())
+    {
+        const bool drawn = track.slot != tracks.viewed && (track.slot == tracks.hovered || tracks.isShown (track.slot));
+        signature.add (track.slot);
+        signature.add (drawn);
+        if (!drawn)
+            continue;
+
+        signature.add (static_cast<std::uint64_t> (track.colour));
+        reduceOverlayTrack (in, last, track);
+        signColumns (signature, in, last, step);
+    }
 }
 
 void SpectrumLayer::paintPeakMarker (juce::Graphics& g, const GraphGeometry& geometry, double frequency,

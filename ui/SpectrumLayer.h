@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameSignature.h"
 #include "GraphGeometry.h"
 #include "OverlayTracks.h"
 #include "SpectrumColumns.h"
@@ -47,6 +48,11 @@ struct SpectrumLayer
 
     /** The tracks picked to show, faint, then the hovered one bright; never the viewed one. */
     static void paintOverlay (juce::Graphics&, const Inputs&, const Tracks&);
+
+    /** Folds into the signature where paintSpectra and paintOverlay would put each spectrum's
+        points, in steps of `step` pixels: the same signature, the same pixels. */
+    static void signSpectra (FrameSignature&, const Inputs&, Shown, float step);
+    static void signOverlay (FrameSignature&, const Inputs&, const Tracks&, float step);
 
     /** A ring around a post spectrum peak at its frequency and level. */
     static void paintPeakMarker (juce::Graphics&, const GraphGeometry&, double frequency, float level);

@@ -25,12 +25,18 @@ DynamicsScope::DynamicsScope() = default;
 
 void DynamicsScope::push (float valueDb, float levelDb, float rangeDb)
 {
+    // Once the whole history holds the same value under the same level and range, another such
+    // point scrolls nothing into view that is not there already.
+    const bool same = valueDb == current && levelDb == level && rangeDb == range;
+    steadyPushes = same ? juce::jmin (steadyPushes + 1, kHistory) : 0;
+
     history[(size_t) writeIndex] = valueDb;
     level = levelDb;
     range = rangeDb;
     current = valueDb;
     writeIndex = (writeIndex + 1) % kHistory;
-    repaint();
+    if (steadyPushes < kHistory)
+        repaint();
 }
 
 void DynamicsScope::reset()
@@ -38,6 +44,7 @@ void DynamicsScope::reset()
     history.fill (0.0f);
     writeIndex = 0;
     level = kEmptyLevelDb;
+    steadyPushes = 0;
     repaint();
 }
 

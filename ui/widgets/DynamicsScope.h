@@ -52,6 +52,7 @@ private:
 
     std::array<float, kHistory> history{};
     int writeIndex = 0;
+    int steadyPushes = 0; // pushes in a row that repeated the one before
     float level = -60.0f;
     float range = 0.0f;
     float current = 0.0f;
