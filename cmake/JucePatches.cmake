@@ -36,8 +36,11 @@ function (zarvo_use_patched_vst3_wrapper target)
 endfunction ()
 
 # The LV2 wrapper's unit includes its client source by a path relative to itself, so the unit is
-# copied beside the patched client and JUCE's LV2 wrapper library compiles the copy instead.
+# copied beside the patched client and JUCE's LV2 wrapper library compiles the copy instead. The
+# client includes the message thread by its module path: the patched copy earlier on the include
+# path replaces it.
 function (zarvo_use_patched_lv2_wrapper)
+    target_include_directories (ZarvoEQ_LV2 BEFORE PRIVATE "${zarvo_juce_patched}")
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
     set (unit "juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
     file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_plugin_client")
@@ -50,6 +53,35 @@ function (zarvo_use_patched_lv2_wrapper)
     list (REMOVE_AT sources ${found})
     list (APPEND sources "${zarvo_juce_patched}/${unit}")
     set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction ()
+
+# The VST3 and VST2 wrappers include the plug-in client's utility headers by paths relative to
+# themselves, the patched message thread among them. Their units and wrappers are copied beside a
+# copy of those headers (the patched ones kept), and each format's library compiles the copy.
+# kind: JUCE's name of the format (VST3, VST); unit: the format's unit's suffix (VST3, VST2).
+function (zarvo_use_patched_wrapper_utilities kind unit_suffix wrapper)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set (client "juce_audio_plugin_client")
+    set (unit "${client}/${client}_${unit_suffix}.cpp")
+    get_filename_component (wrapper_folder "${zarvo_juce_patched}/${client}/${wrapper}" DIRECTORY)
+    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/${client}")
+    # A wrapper that the series patches is there already.
+    string (FIND "${zarvo_juce_patch_series}" "${client}/${wrapper}|" patched)
+    if (patched LESS 0)
+        file (COPY "${modules}/${client}/${wrapper}" DESTINATION "${wrapper_folder}")
+    endif ()
+    file (COPY "${modules}/${client}/utility/" DESTINATION "${zarvo_juce_patched}/${client}/utility"
+          PATTERN "juce_LinuxMessageThread.h" EXCLUDE)
+
+    set (library "${client}_${kind}")
+    get_target_property (sources ${library} INTERFACE_SOURCES)
+    list (FIND sources "${modules}/${unit}" found)
+    if (found LESS 0)
+        message (FATAL_ERROR "JUCE's ${kind} wrapper no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
+    endif ()
+    list (REMOVE_AT sources ${found})
+    list (APPEND sources "${zarvo_juce_patched}/${unit}")
+    set_target_properties (${library} PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction ()
 
 # The audio devices unit includes its JACK source by a path relative to itself, so the unit is copied

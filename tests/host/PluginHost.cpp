@@ -13,6 +13,7 @@
 // An LV2 plug-in is picked by its URI from the bundle's folder, whatever else is installed.
 #include "AudioThreadAudit.h"
 #include "EditorCycles.h"
+#include "IdleWakeUps.h"
 #include "HostLoop.h"
 #include "TeardownCycles.h"
 
@@ -349,6 +350,27 @@ void checkSidechain (juce::AudioPluginInstance& plugin, const juce::String& form
 }
 } // namespace
 
+/** With no editor open, the plug-in's wrapper runs a message thread of its own: it wakes for the
+    instance's timers and messages, never to look for work that is not there. The host's own loop
+    is still while this thread sleeps. JUCE's LV2 host runs a worker thread that looks for work
+    every millisecond itself, so the check holds for the VST2 and VST3 hosts. */
+void checkIdleWakeUps (const juce::String& formatName, Checks& checks)
+{
+    if (formatName == "LV2")
+        return;
+
+    // The housekeeping timer ticks 50 times a second, and each tick wakes the timer thread and the
+    // message thread a few times; a loop that looked for work every millisecond woke a thousand.
+    constexpr double kMostWakeUps = 400.0;
+    const auto wakeUps = busiestOtherThreadWakeUpsPerSecond (2.0);
+    if (wakeUps > kMostWakeUps)
+        checks.fail ("a thread of the plug-in woke " + juce::String (juce::roundToInt (wakeUps))
+                     + " times a second with no editor and no audio");
+    else
+        std::printf ("plugin-host: with no editor and no audio, the busiest thread woke %.0f times a second\n",
+                     wakeUps);
+}
+
 /** The editor-cycles mode: the plug-in by its identity, then its editor opened and closed. */
 int editorCyclesMain (int argc, char** argv)
 {
@@ -466,6 +488,8 @@ int main (int argc, char** argv)
     checkProgram (*plugin, formatName, checks);
     if (formatName == "VST")
         checkVst2Pins (*plugin, checks);
+
+    checkIdleWakeUps (formatName, checks);
 
     AudioThreadAudit audit (path);
     if (!audit.foundPlugin())
