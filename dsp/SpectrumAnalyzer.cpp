@@ -78,9 +78,17 @@ void SpectrumAnalyzer::setOrder (int newOrder)
         source.ring.assign (static_cast<size_t> (size), 0.0f);
         source.ringPosition = 0;
         source.samplesSinceFrame = 0;
+        source.zeroRun = size;
         source.display.assign (static_cast<size_t> (size / 2), kClearedDb);
         source.hasSignal = false;
     }
+}
+
+// What makeFrame makes of a bin with no magnitude.
+float SpectrumAnalyzer::silentBinDb() noexcept
+{
+    static const float level = std::max (20.0f * std::log10 (1.0e-9f), kFloorDb);
+    return level;
 }
 
 void SpectrumAnalyzer::makeFrame (Source& source)
@@ -133,7 +141,9 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
 
     while (read != write)
     {
-        source.ring[static_cast<size_t> (source.ringPosition)] = source.queue[static_cast<size_t> (read)];
+        const float sample = source.queue[static_cast<size_t> (read)];
+        source.ring[static_cast<size_t> (source.ringPosition)] = sample;
+        source.zeroRun = sample == 0.0f ? std::min (source.zeroRun + 1, size) : 0;
         source.ringPosition = (source.ringPosition + 1) & (size - 1);
         read = (read + 1) & (kQueueSize - 1);
 
@@ -153,7 +163,12 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
 
     // Hops that piled up while the message thread was away make one frame, from the newest
     // samples: a tick costs one transform however long the thread was busy.
-    if (made)
+    // A window of nothing but zeros (a host playing silence, an unconnected input) transforms to
+    // nothing in every bin, which makeFrame shows as its level of no magnitude: no transform
+    // needed to know it.
+    if (made && source.zeroRun >= size)
+        std::fill (frameMax.begin(), frameMax.begin() + size / 2, silentBinDb());
+    else if (made)
         makeFrame (source);
 
     if (!frozen)

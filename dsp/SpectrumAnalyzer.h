@@ -73,11 +73,13 @@ private:
         std::vector<float> ring;
         int ringPosition = 0;
         int samplesSinceFrame = 0;
+        int zeroRun = 0; // the newest samples of the ring that are zero, up to its size
         std::vector<float> display;
         bool hasSignal = false;
     };
 
     void makeFrame (Source& source);
+    static float silentBinDb() noexcept;
     void applyFrameToDisplay (Source& source, bool made, double elapsedSeconds);
 
     std::atomic<double> sampleRate { 48000.0 };

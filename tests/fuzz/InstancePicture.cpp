@@ -1,6 +1,7 @@
 #include "InstancePicture.h"
 
 #include "FuzzChecks.h"
+#include "plugin/StateEncoding.h"
 
 namespace zarvo::fuzz
 {
@@ -40,6 +41,31 @@ bool sameEntries (const juce::ValueTree& a, const juce::ValueTree& b)
     }
     for (int i = 0; i < a.getNumChildren(); ++i)
         if (!sameEntries (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
+
+// Two saved states that restore the same instance: the same entries (see sameEntries), and every
+// parameter entry's value the same number once read as the parameter's float.
+bool sameSavedState (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a == b)
+        return true;
+
+    const auto first = kelto::stateEncoding::decodeBlob (a.getData(), static_cast<int> (a.getSize()));
+    const auto second = kelto::stateEncoding::decodeBlob (b.getData(), static_cast<int> (b.getSize()));
+    if (first == nullptr || second == nullptr)
+        return false;
+
+    const auto x = juce::ValueTree::fromXml (*first), y = juce::ValueTree::fromXml (*second);
+    if (!sameEntries (x, y))
+        return false;
+
+    static const juce::Identifier value ("value");
+    for (int i = 0; i < x.getNumChildren(); ++i)
+        if (x.getChild (i).hasProperty (value)
+            && static_cast<float> (static_cast<double> (x.getChild (i)[value]))
+                   != static_cast<float> (static_cast<double> (y.getChild (i)[value])))
             return false;
     return true;
 }
@@ -173,7 +199,7 @@ void InstancePicture::require (const char* when)
     if (checks++ % 64 == 0)
     {
         const auto now = saveState (processor);
-        if (now != saved)
+        if (!sameSavedState (now, saved))
             fail ("the instance saves another state than its picture's",
                   describeDifference (saved, now) + " " + juce::String (when));
     }

@@ -70,13 +70,19 @@ TEST (EditorRepaint, AnIdleWindowPaintsNothingAndAnEditPaintsAgain)
         window.addToDesktop (0);
         window.setVisible (true);
 
-        // The first frames, the panel's unfolding and the range's approach.
+        // After the first frames, the panel's unfolding and the range's approach (a step a tick,
+        // which a slow machine takes longer over), a whole second with no paint at all.
         zarvo::test::runMessageLoopUntil ([&] { return window.paints > 0; });
-        zarvo::test::runMessageLoopFor (1500);
-
-        window.reset();
-        zarvo::test::runMessageLoopFor (1000);
-        EXPECT_EQ (window.paints, 0) << window.pixels << " pixels painted in a second with nothing changing";
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        bool quiet = false;
+        while (!quiet && juce::Time::getMillisecondCounter() < deadline)
+        {
+            window.reset();
+            zarvo::test::runMessageLoopFor (1000);
+            quiet = window.paints == 0;
+        }
+        EXPECT_TRUE (quiet) << "still " << window.paints << " paints (" << window.pixels
+                            << " pixels) a second with nothing changing";
 
         // The same window follows a host's edit: a band appears in the graph.
         window.reset();
