@@ -29,6 +29,24 @@ function (zarvo_patch_juce_wrappers)
     endforeach ()
 endfunction ()
 
+# Copies a module's unit into the patched folder and has the library (a JUCE interface library)
+# compile the copy instead, so that the unit's includes relative to itself find the patched files
+# beside it. Configuring fails when JUCE no longer builds the unit there.
+function (zarvo_compile_unit_copy library unit)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    get_filename_component (folder "${zarvo_juce_patched}/${unit}" DIRECTORY)
+    file (COPY "${modules}/${unit}" DESTINATION "${folder}")
+
+    get_target_property (sources ${library} INTERFACE_SOURCES)
+    list (FIND sources "${modules}/${unit}" found)
+    if (found LESS 0)
+        message (FATAL_ERROR "${library} no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
+    endif ()
+    list (REMOVE_AT sources ${found})
+    list (APPEND sources "${zarvo_juce_patched}/${unit}")
+    set_target_properties (${library} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction ()
+
 # The VST3 wrapper includes the header by its module path, so the patched copy earlier on the
 # include path replaces it for that target alone.
 function (zarvo_use_patched_vst3_wrapper target)
@@ -41,18 +59,7 @@ endfunction ()
 # path replaces it.
 function (zarvo_use_patched_lv2_wrapper)
     target_include_directories (ZarvoEQ_LV2 BEFORE PRIVATE "${zarvo_juce_patched}")
-    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-    set (unit "juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_plugin_client")
-
-    get_target_property (sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    list (FIND sources "${modules}/${unit}" found)
-    if (found LESS 0)
-        message (FATAL_ERROR "JUCE's LV2 wrapper no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
-    endif ()
-    list (REMOVE_AT sources ${found})
-    list (APPEND sources "${zarvo_juce_patched}/${unit}")
-    set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+    zarvo_compile_unit_copy (juce_audio_plugin_client_LV2 "juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
 endfunction ()
 
 # The VST3 and VST2 wrappers include the plug-in client's utility headers by paths relative to
@@ -62,9 +69,7 @@ endfunction ()
 function (zarvo_use_patched_wrapper_utilities kind unit_suffix wrapper)
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
     set (client "juce_audio_plugin_client")
-    set (unit "${client}/${client}_${unit_suffix}.cpp")
     get_filename_component (wrapper_folder "${zarvo_juce_patched}/${client}/${wrapper}" DIRECTORY)
-    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/${client}")
     # A wrapper that the series patches is there already.
     string (FIND "${zarvo_juce_patch_series}" "${client}/${wrapper}|" patched)
     if (patched LESS 0)
@@ -72,16 +77,7 @@ function (zarvo_use_patched_wrapper_utilities kind unit_suffix wrapper)
     endif ()
     file (COPY "${modules}/${client}/utility/" DESTINATION "${zarvo_juce_patched}/${client}/utility"
           PATTERN "juce_LinuxMessageThread.h" EXCLUDE)
-
-    set (library "${client}_${kind}")
-    get_target_property (sources ${library} INTERFACE_SOURCES)
-    list (FIND sources "${modules}/${unit}" found)
-    if (found LESS 0)
-        message (FATAL_ERROR "JUCE's ${kind} wrapper no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
-    endif ()
-    list (REMOVE_AT sources ${found})
-    list (APPEND sources "${zarvo_juce_patched}/${unit}")
-    set_target_properties (${library} PROPERTIES INTERFACE_SOURCES "${sources}")
+    zarvo_compile_unit_copy (${client}_${kind} "${client}/${client}_${unit_suffix}.cpp")
 endfunction ()
 
 # The audio devices unit includes its JACK source by a path relative to itself, so the unit is copied
@@ -91,16 +87,7 @@ endfunction ()
 function (zarvo_use_patched_jack_device)
     get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
     set (unit "juce_audio_devices/juce_audio_devices.cpp")
-    file (COPY "${modules}/${unit}" DESTINATION "${zarvo_juce_patched}/juce_audio_devices")
-
-    get_target_property (sources juce_audio_devices INTERFACE_SOURCES)
-    list (FIND sources "${modules}/${unit}" found)
-    if (found LESS 0)
-        message (FATAL_ERROR "JUCE's audio devices module no longer builds ${modules}/${unit}: update cmake/JucePatches.cmake")
-    endif ()
-    list (REMOVE_AT sources ${found})
-    list (APPEND sources "${zarvo_juce_patched}/${unit}")
-    set_target_properties (juce_audio_devices PROPERTIES INTERFACE_SOURCES "${sources}")
+    zarvo_compile_unit_copy (juce_audio_devices "${unit}")
     set_source_files_properties ("${zarvo_juce_patched}/${unit}" DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTIES
                                  COMPILE_DEFINITIONS JUCE_JACK=1
                                  INCLUDE_DIRECTORIES "${modules}/juce_audio_devices")
