@@ -62,6 +62,51 @@ bool hasTooManyElements (const char* text) noexcept
     return false;
 }
 
+// UTF-8 as the standard defines it: no overlong form, no surrogate, nothing past U+10FFFF. JUCE
+// checks the shape of each sequence alone; an overlong one (0xC1 0xAD for 'm') decodes to fewer
+// characters than its bytes make, and a tag named with it loses a character every time the state
+// is saved and restored.
+bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* c = reinterpret_cast<const unsigned char*> (text);
+    const auto* const end = c + numBytes;
+    while (c < end && *c != 0)
+    {
+        const unsigned lead = *c;
+        int followers = 0;
+        unsigned low = 0x80, high = 0xbf; // the range of the first follower
+        if (lead < 0x80)
+            followers = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            followers = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            followers = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            followers = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        ++c;
+        if (end - c < followers)
+            return false;
+        for (int i = 0; i < followers; ++i, ++c)
+        {
+            const unsigned byte = *c;
+            if (byte < (i == 0 ? low : 0x80u) || byte > (i == 0 ? high : 0xbfu))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A character reference is "&#" and decimal digits, or "&#x" and hex digits, then ';'. JUCE's parser
 // steps over the character that ends a broken one, so "&#x" at the very end of the text sends it
 // past the terminator.
@@ -122,7 +167,8 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     if (body.startsWith ("<?xml"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     if (body.contains ("<?") || body.contains ("<!DOCTYPE") || hasTooManyElements (body.toRawUTF8())
-        || hasBrokenCharacterReference (body.toRawUTF8()))
+        || hasBrokenCharacterReference (body.toRawUTF8())
+        || !isWellFormedUtf8 (body.toRawUTF8(), body.getNumBytesAsUTF8()))
         return nullptr;
 
     auto xml = juce::parseXML (text);
@@ -147,7 +193,7 @@ std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes)
     // JUCE's strings assume valid UTF-8: its decoder and the XML parser step over a broken sequence
     // by its lead byte alone and would read past the end of the text. Such a text is damage.
     const int textBytes = juce::jmin (length, sizeInBytes - 8);
-    if (!juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+    if (!isWellFormedUtf8 (bytes + 8, static_cast<size_t> (textBytes)))
         return nullptr;
 
     return parseText (juce::String::fromUTF8 (bytes + 8, textBytes));

@@ -20,8 +20,8 @@ inline constexpr int kMaxElements = 1024;
 /** The XML of a state's text (a host state's or a preset file's), or null when the text is not
     well-formed XML (an element repeating an attribute included) or holds what the state's writer
     never writes and JUCE's parser cannot be trusted with: more than kMaxElements elements, a
-    document type declaration, a processing instruction after the XML declaration or a broken
-    character reference. */
+    document type declaration, a processing instruction after the XML declaration, a broken
+    character reference or a byte sequence that is not well-formed UTF-8 (an overlong form, say). */
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 /** The XML of a host state blob, or null when the blob is too short, carries another magic or a

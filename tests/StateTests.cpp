@@ -168,6 +168,13 @@ TEST (HostState, BadBlobsChangeNothing)
         static_cast<unsigned char*> (brokenUtf8.getData())[8 + 24] = 0xca; // a lead byte without its follower
         blobs.push_back (brokenUtf8);
     }
+    {
+        auto overlong = blobFromText ("<KeltoState presetName=\"xx\"/>");
+        auto* bytes = static_cast<unsigned char*> (overlong.getData());
+        bytes[8 + 24] = 0xc1; // 'm' in two bytes: the shape of UTF-8, but a form it forbids
+        bytes[8 + 25] = 0xad;
+        blobs.push_back (overlong);
+    }
     blobs.push_back (blobFromText ("<!DOCTYPE KeltoState [<!ENTITY x \"y\"> <!ENTITY a \"&xxxxa;\">]>"
                                    "<KeltoState presetName=\"&a;\"/>"));
     blobs.push_back (blobFromText ("<KeltoState><?pi?>text</KeltoState>"));
