@@ -13,7 +13,8 @@
 
 namespace
 {
-// Context switches so far of every thread of the process but the calling one, by thread id.
+// Times each thread of the process but the calling one gave up the processor to wait (and so woke
+// again), by thread id. Preemptions, which depend on the machine's load, are left out.
 std::map<juce::String, long long> contextSwitchesOfOtherThreads()
 {
     const auto self = juce::String (static_cast<long> (::syscall (SYS_gettid)));
@@ -30,7 +31,7 @@ std::map<juce::String, long long> contextSwitchesOfOtherThreads()
         for (std::string line; std::getline (status, line);)
         {
             const juce::String text (line);
-            if (text.startsWith ("voluntary_ctxt_switches:") || text.startsWith ("nonvoluntary_ctxt_switches:"))
+            if (text.startsWith ("voluntary_ctxt_switches:"))
                 total += text.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         }
         switches[id] = total;
