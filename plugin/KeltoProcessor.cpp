@@ -563,6 +563,7 @@ void KeltoProcessor::restoreState (const juce::ValueTree& state)
     stateEncoding::dropUnusableParameterEntries (copy);
     stateEncoding::dropRepeatedParameterEntries (copy);
     stateEncoding::keepMissingParameterEntries (copy, parameters);
+    stateEncoding::holdParameterEntriesInRange (copy, parameters);
     parameters.replaceState (copy);
     clearSoloFlags();
     notifyEditorOfNewState();

@@ -238,4 +238,21 @@ void keepMissingParameterEntries (juce::ValueTree& state, juce::AudioProcessorVa
             state.appendChild (child.createCopy(), nullptr);
     }
 }
+
+void holdParameterEntriesInRange (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : state)
+    {
+        if (!child.hasType (paramType()))
+            continue;
+        auto* parameter = parameters.getParameter (child.getProperty (idProperty()).toString());
+        if (parameter == nullptr)
+            continue;
+
+        const auto given = static_cast<float> (static_cast<double> (child.getProperty (valueProperty())));
+        const float held = parameter->convertFrom0to1 (parameter->convertTo0to1 (given));
+        if (held != given)
+            child.setProperty (valueProperty(), held, nullptr);
+    }
+}
 } // namespace kelto::stateEncoding

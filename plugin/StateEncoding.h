@@ -46,5 +46,11 @@ void dropRepeatedParameterEntries (juce::ValueTree& state);
     newer version's, a damaged state's) are not carried over: they would otherwise outlive every
     later restore and be saved with the states and presets that follow. */
 void keepMissingParameterEntries (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+
+/** Writes into each parameter entry the value its parameter will hold: a value outside the range
+    held at its end, a stepped one on its step. The tree would keep the text it was given and save
+    it again with every state and preset, a value the parameter never held. Entries already held
+    as they are keep their text. */
+void holdParameterEntriesInRange (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
 } // namespace stateEncoding
 } // namespace kelto

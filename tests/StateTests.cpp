@@ -240,6 +240,36 @@ TEST (HostState, UnusableValuesKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (tree.getRawParameterValue ("b0_gain")->load(), 0.0f);
 }
 
+// A value the parameter cannot hold is saved as the value it holds, not as the text it came as.
+// Where the parameter holds that value already, and has moved and been saved before, as in any
+// session, nothing else would ever write its entry back.
+TEST (HostState, AValueOutsideItsRangeIsSavedAsItsParameterHoldsIt)
+{
+    KeltoProcessor processor;
+    for (const float tilt : { 1.0f, 3.0f })
+        setPlain (processor, "an_tilt", tilt);
+    for (const float automatic : { 0.0f, 1.0f })
+        setPlain (processor, "b0_dynauto", automatic);
+    saveState (processor);
+
+    const auto blob = blobFromText ("<KeltoState><PARAM id=\"b0_dynauto\" value=\"120\"/>"
+                                    "<PARAM id=\"an_tilt\" value=\"3.4\"/><PARAM id=\"b0_freq\" value=\"-5\"/>"
+                                    "<PARAM id=\"out_gain\" value=\"-3.25\"/></KeltoState>");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    const auto saved = saveState (processor);
+    const auto xml = stateEncoding::decodeBlob (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    const auto savedText = [&xml] (const char* id) { return xml->getChildByAttribute ("id", id)->getStringAttribute ("value"); };
+    EXPECT_EQ (savedText ("b0_dynauto").getFloatValue(), 1.0f);
+    EXPECT_EQ (savedText ("an_tilt").getFloatValue(), 3.0f);
+    EXPECT_EQ (savedText ("b0_freq").getFloatValue(), 10.0f);
+    EXPECT_EQ (savedText ("out_gain"), "-3.25");
+
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (saveState (processor), saved);
+}
+
 // An entry for no parameter (a newer version's, or damage) is saved with the state it came in, but
 // a later restore that lacks it does not bring it back: it would otherwise be saved with every
 // state and preset from then on.
