@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelto::ui
 {
@@ -327,22 +328,10 @@ void CurveDisplay::paint (juce::Graphics& g)
 
     updateCachedLayers();
 
-    const auto bounds = getLocalBounds().toFloat();
+    composeFrame();
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (backgroundImage, bounds);
+    g.drawImage (frameImage, getLocalBounds().toFloat());
 
-    drawOverlay (g);
-    drawSpectra (g);
-    {
-        // Only the rows the curves drew on: the rest of the layer is transparent.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (curveRows);
-        g.drawImage (curveImage, bounds);
-    }
-
-    readDynamicOffsets();
-    curves.updateLive (dynamicOffsets);
-    CurveLayer::paintLive (g, { geometry, curves });
     drawMakeRoomCut (g);
     drawNodes (g);
     if (const auto& peak = mouse.getShownPeak(); peak.found && mouse.getDragMode() == CurveMouse::noDrag)
@@ -352,6 +341,31 @@ void CurveDisplay::paint (juce::Graphics& g)
     if (soloModeButton.getToggleState())
         ReadoutLayer::paintSoloBanner (g, geometry);
     drawFrame (g);
+}
+
+// The grid, the spectra under the curves, the cached curves and the moving ones, composed at the
+// render scale in an image of our own: the window then takes one opaque copy of it.
+void CurveDisplay::composeFrame()
+{
+    if (!frameImage.isValid() || frameImage.getBounds() != backgroundImage.getBounds())
+        frameImage = makeLayerImage (juce::Image::RGB);
+
+    juce::Image::BitmapData frame (frameImage, juce::Image::BitmapData::writeOnly);
+    {
+        const juce::Image::BitmapData grid (backgroundImage, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy (frame.getLinePointer (y), grid.getLinePointer (y), (size_t) (frame.width * frame.pixelStride));
+    }
+
+    canvas.begin (frame, renderScale);
+    drawOverlay();
+    drawSpectra();
+    curvePixels.blendOnto (frame);
+    canvas.clipTo (getLocalBounds());
+
+    readDynamicOffsets();
+    curves.updateLive (dynamicOffsets);
+    CurveLayer::paintLive (canvas, { geometry, curves });
 }
 
 juce::Image CurveDisplay::makeLayerImage (juce::Image::PixelFormat format) const
@@ -386,35 +400,9 @@ void CurveDisplay::updateCachedLayers()
             layer.addTransform (juce::AffineTransform::scale (renderScale));
             CurveLayer::paintBands (layer, { geometry, curves, selectedBand, mouse.getHoveredBand() });
         }
-        curveRows = rowsDrawnOn (curveImage);
+        curvePixels.capture (curveImage);
         curveImageDirty = false;
     }
-}
-
-// The component's rows that hold any pixel of the layer, with a pixel to spare for resampling.
-juce::Rectangle<int> CurveDisplay::rowsDrawnOn (const juce::Image& layer) const
-{
-    const juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readOnly);
-    int first = -1, last = -1;
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            if (row[x].getAlpha() != 0)
-            {
-                first = first < 0 ? y : first;
-                last = y;
-                break;
-            }
-        }
-    }
-    if (first < 0)
-        return {};
-
-    const int top = (int) std::floor ((float) first / renderScale) - 2;
-    const int bottom = (int) std::ceil ((float) (last + 1) / renderScale) + 2;
-    return juce::Rectangle<int> (0, top, getWidth(), bottom - top).getIntersection (getLocalBounds());
 }
 
 //==============================================================================
@@ -456,11 +444,11 @@ float CurveDisplay::tiltDbPerOctave() const
     return 1.5f * (float) juce::jlimit (0, 4, juce::roundToInt (view.getParam ("an_tilt")));
 }
 
-void CurveDisplay::drawSpectra (juce::Graphics& g)
+void CurveDisplay::drawSpectra()
 {
     const SpectrumLayer::Shown shown { view.getParam ("an_pre") > 0.5f, view.getParam ("an_post") > 0.5f,
                                        view.getParam ("an_sc") > 0.5f };
-    SpectrumLayer::paintSpectra (g, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, shown);
+    SpectrumLayer::paintSpectra (canvas, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, shown);
 }
 
 //==============================================================================
@@ -486,11 +474,11 @@ void CurveDisplay::updateOverlay()
                     view.getParam ("an_freeze") > 0.5f);
 }
 
-void CurveDisplay::drawOverlay (juce::Graphics& g)
+void CurveDisplay::drawOverlay()
 {
     const SpectrumLayer::Tracks tracks { overlay, view.getTarget(), view.hoveredTrack,
                                          [this] (int slot) { return view.isTrackShown (slot); } };
-    SpectrumLayer::paintOverlay (g, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, tracks);
+    SpectrumLayer::paintOverlay (canvas, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, tracks);
 }
 
 void CurveDisplay::drawTags (juce::Graphics& g)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BandCurves.h"
+#include "ColumnCanvas.h"
+#include "CurveLayerPixels.h"
 #include "CurveMouse.h"
 #include "FrameSignature.h"
 #include "GraphGeometry.h"
@@ -143,9 +145,9 @@ private:
     std::uint64_t frameSignature();
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
-    juce::Rectangle<int> rowsDrawnOn (const juce::Image& layer) const;
-    void drawOverlay (juce::Graphics&);
-    void drawSpectra (juce::Graphics&);
+    void composeFrame();
+    void drawOverlay();
+    void drawSpectra();
     void drawMakeRoomCut (juce::Graphics&);
     void drawNodes (juce::Graphics&) const;
     void drawTags (juce::Graphics&);
@@ -168,8 +170,9 @@ private:
     std::vector<float> cutPerPoint;
     std::array<float, BandCurves::kBands> dynamicOffsets{};
 
-    juce::Image backgroundImage, curveImage;
-    juce::Rectangle<int> curveRows; // where the curve layer has anything to show
+    juce::Image backgroundImage, curveImage, frameImage;
+    ColumnCanvas canvas;
+    CurveLayerPixels curvePixels; // the curve layer as it is blended onto each frame
     bool backgroundDirty = true;
     float renderScale = 1.0f;
     bool curvesDirty = true, curveImageDirty = true;

@@ -96,40 +96,34 @@ void CurveLayer::paintBands (juce::Graphics& g, const Inputs& in)
     g.strokePath (line, roundStroke (2.0f));
 }
 
-void CurveLayer::paintLive (juce::Graphics& g, const Inputs& in)
+void CurveLayer::paintLive (ColumnCanvas& canvas, const Inputs& in)
 {
-    const auto& geometry = in.geometry;
     const auto& curves = in.curves;
-
-    if (!curves.anyLive())
+    const int last = lastCurvePoint (in);
+    if (!curves.anyLive() || last < 1)
         return;
 
-    const int last = lastCurvePoint (in);
+    const auto edgeOf = [&] (const std::vector<float>& values, int buffer)
+    {
+        float* y = canvas.curveBuffer (last + 1, buffer);
+        for (int i = 0; i <= last; ++i)
+            y[i] = curveY (in.geometry, values[(size_t) i]);
+        return ColumnCanvas::Edge::curve (y, last + 1, in.geometry.x0);
+    };
+
     for (int n = 0; n < BandCurves::kBands; ++n)
     {
-        if (!curves.isLive (n) || last < 0)
+        if (!curves.isLive (n))
             continue;
 
         const auto colour = Palette::bandColour (n);
-        const auto& still = curves.bandCurve (n);
-        const auto& moving = curves.dynamicCurve (n);
-
-        juce::Path area;
-        area.startNewSubPath (geometry.x0, curveY (geometry, still[0]));
-        for (int i = 1; i <= last; ++i)
-            area.lineTo (geometry.x0 + (float) i, curveY (geometry, still[(size_t) i]));
-        for (int i = last; i >= 0; --i)
-            area.lineTo (geometry.x0 + (float) i, curveY (geometry, moving[(size_t) i]));
-        area.closeSubPath();
-
-        g.setColour (withAlphaByte (colour, 0x38));
-        g.fillPath (area);
-        g.setColour (withAlphaByte (colour, 0xe6));
-        g.strokePath (curvePath (in, moving), thinStroke (1.2f));
+        const auto still = edgeOf (curves.bandCurve (n), 0);
+        const auto moving = edgeOf (curves.dynamicCurve (n), 1);
+        canvas.fill (still, moving, ColumnCanvas::Shade::solid (withAlphaByte (colour, 0x38)));
+        canvas.stroke (moving, 1.2f, withAlphaByte (colour, 0xe6));
     }
 
-    g.setColour (withAlphaByte (Palette::accentSoft, 0xd9));
-    g.strokePath (curvePath (in, curves.liveTotal()), thinStroke (1.4f));
+    canvas.stroke (edgeOf (curves.liveTotal(), 0), 1.4f, withAlphaByte (Palette::accentSoft, 0xd9));
 }
 
 void CurveLayer::paintMakeRoomCut (juce::Graphics& g, const Inputs& in, const MakeRoomCut& makeRoom,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandCurves.h"
+#include "ColumnCanvas.h"
 #include "GraphGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -37,7 +38,7 @@ struct CurveLayer
 
     /** The area between each dynamic band's still and moving curve, the moving curve, and the total
         with them; nothing while no band moves. */
-    static void paintLive (juce::Graphics&, const Inputs&);
+    static void paintLive (ColumnCanvas&, const Inputs&);
 
     /** Fills cutPerPoint (one value per curve point) from the cut's profile, then draws the cut when
         it cuts anything visible or the page is open; the page also shades its band. */

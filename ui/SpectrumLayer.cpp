@@ -18,28 +18,22 @@ int lastSpectrumColumn (const SpectrumLayer::Inputs& in)
     return juce::jlimit (-1, in.columns.size() - 1, (int) std::floor (nyquistX - in.geometry.x0));
 }
 
-bool makeSpectrumPaths (const SpectrumLayer::Inputs& in, int lastColumn, juce::Path& line, juce::Path& fill)
+/** The smoothed columns as one y per column from the plot's left edge, held just below the plot. */
+ColumnCanvas::Edge spectrumCurve (const SpectrumLayer::Inputs& in, int lastColumn, ColumnCanvas& canvas)
 {
     const auto& geometry = in.geometry;
     in.columns.smooth (lastColumn);
     const float* smoothed = in.columns.smoothedLevels();
     const float bottom = geometry.y0 + geometry.height;
-
-    line.clear();
-    fill.clear();
-    fill.startNewSubPath (geometry.x0, bottom);
+    float* y = canvas.curveBuffer (lastColumn + 1);
     for (int j = 0; j <= lastColumn; ++j)
-    {
-        const juce::Point<float> point (geometry.x0 + (float) j, std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f));
-        if (j == 0)
-            line.startNewSubPath (point);
-        else
-            line.lineTo (point);
-        fill.lineTo (point);
-    }
-    fill.lineTo (geometry.x0 + (float) lastColumn, bottom);
-    fill.closeSubPath();
-    return true;
+        y[j] = std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f);
+    return ColumnCanvas::Edge::curve (y, lastColumn + 1, geometry.x0);
+}
+
+ColumnCanvas::Edge plotBottom (const SpectrumLayer::Inputs& in)
+{
+    return ColumnCanvas::Edge::line (in.geometry.y0 + in.geometry.height);
 }
 
 void signColumns (FrameSignature& signature, const SpectrumLayer::Inputs& in, int lastColumn, float step)
@@ -58,15 +52,20 @@ void reduceOverlayTrack (const SpectrumLayer::Inputs& in, int lastColumn, const 
                        { return SpectrumColumns::logSpectrumLevel (track.spectrum.data(), low, high); });
 }
 
-void clipToPlot (juce::Graphics& g, const SpectrumLayer::Inputs& in)
+void clipToPlot (ColumnCanvas& canvas, const SpectrumLayer::Inputs& in)
 {
     const auto& geometry = in.geometry;
-    g.reduceClipRegion (in.bounds.getIntersection (
+    canvas.clipTo (in.bounds.getIntersection (
         juce::Rectangle<float> (geometry.x0, geometry.y0, geometry.width, geometry.height).toNearestInt()));
+}
+
+ColumnCanvas::Shade verticalShade (juce::Colour top, juce::Colour bottom, const GraphGeometry& geometry)
+{
+    return ColumnCanvas::Shade::vertical (top, geometry.y0, bottom, geometry.y0 + geometry.height);
 }
 } // namespace
 
-void SpectrumLayer::paintSpectra (juce::Graphics& g, const Inputs& in, Shown shown)
+void SpectrumLayer::paintSpectra (ColumnCanvas& canvas, const Inputs& in, Shown shown)
 {
     const auto& geometry = in.geometry;
     const auto& spectra = in.spectra;
@@ -75,50 +74,35 @@ void SpectrumLayer::paintSpectra (juce::Graphics& g, const Inputs& in, Shown sho
     if (last < 1)
         return;
 
-    const float tilt = in.tilt;
-    const juce::Graphics::ScopedSaveState saved (g);
-    clipToPlot (g, in);
-
-    juce::Path line, fill;
-    const auto reduceRow = [&] (int row)
+    clipToPlot (canvas, in);
+    const auto curveOf = [&] (int row)
     {
-        in.columns.reduce (last, tilt,
+        in.columns.reduce (last, in.tilt,
                            [&spectra, row] (double low, double high) { return spectra.levelAt (row, low, high); });
-        makeSpectrumPaths (in, last, line, fill);
+        return spectrumCurve (in, last, canvas);
     };
 
     if (shown.pre && spectra.hasSignal (SpectrumSource::kPreRow))
     {
-        reduceRow (SpectrumSource::kPreRow);
-        g.setColour (withAlphaByte (Palette::white, 0x0b));
-        g.fillPath (fill);
-        g.setColour (withAlphaByte (Palette::white, 0x29));
-        g.strokePath (line, thinStroke (1.0f));
+        const auto curve = curveOf (SpectrumSource::kPreRow);
+        canvas.fill (curve, plotBottom (in), ColumnCanvas::Shade::solid (withAlphaByte (Palette::white, 0x0b)));
+        canvas.stroke (curve, 1.0f, withAlphaByte (Palette::white, 0x29));
     }
 
     if (shown.post && spectra.hasSignal (SpectrumSource::kPostRow))
     {
-        reduceRow (SpectrumSource::kPostRow);
-        g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (Palette::accent, 0x33), geometry.y0,
-                                                           withAlphaByte (Palette::accent, 0x05),
-                                                           geometry.y0 + geometry.height));
-        g.fillPath (fill);
-        g.setColour (withAlphaByte (Palette::accent, 0x8c));
-        g.strokePath (line, thinStroke (1.2f));
+        const auto curve = curveOf (SpectrumSource::kPostRow);
+        canvas.fill (curve, plotBottom (in),
+                     verticalShade (withAlphaByte (Palette::accent, 0x33), withAlphaByte (Palette::accent, 0x05), geometry));
+        canvas.stroke (curve, 1.2f, withAlphaByte (Palette::accent, 0x8c));
     }
 
     if (shown.sidechain && spectra.hasSignal (SpectrumSource::kSidechainRow))
-    {
-        reduceRow (SpectrumSource::kSidechainRow);
-        g.setColour (withAlphaByte (Palette::violet, 0xb2));
-        g.strokePath (line, thinStroke (1.0f));
-    }
+        canvas.stroke (curveOf (SpectrumSource::kSidechainRow), 1.0f, withAlphaByte (Palette::violet, 0xb2));
 }
 
-void SpectrumLayer::paintOverlay (juce::Graphics& g, const Inputs& in, const Tracks& tracks)
+void SpectrumLayer::paintOverlay (ColumnCanvas& canvas, const Inputs& in, const Tracks& tracks)
 {
-    const auto& geometry = in.geometry;
-
     if (tracks.overlay.empty())
         return;
 
@@ -126,29 +110,21 @@ void SpectrumLayer::paintOverlay (juce::Graphics& g, const Inputs& in, const Tra
     if (last < 2)
         return;
 
-    const float tilt = in.tilt;
-    const juce::Graphics::ScopedSaveState saved (g);
-    clipToPlot (g, in);
-
+    clipToPlot (canvas, in);
     const int viewed = tracks.viewed;
     const int hovered = tracks.hovered;
-    juce::Path line, fill;
 
     const auto drawTrack = [&] (const OverlayTrack& track, float fillStrength, float lineAlpha, float lineWidth)
     {
         reduceOverlayTrack (in, last, track);
-        makeSpectrumPaths (in, last, line, fill);
+        const auto curve = spectrumCurve (in, last, canvas);
 
         const juce::Colour colour (track.colour);
         if (fillStrength > 0.0f)
-        {
-            g.setGradientFill (juce::ColourGradient::vertical (withAlphaFraction (colour, fillStrength), geometry.y0,
-                                                               withAlphaFraction (colour, 0.15f * fillStrength),
-                                                               geometry.y0 + geometry.height));
-            g.fillPath (fill);
-        }
-        g.setColour (withAlphaFraction (colour, lineAlpha));
-        g.strokePath (line, thinStroke (lineWidth));
+            canvas.fill (curve, plotBottom (in),
+                         verticalShade (withAlphaFraction (colour, fillStrength),
+                                        withAlphaFraction (colour, 0.15f * fillStrength), in.geometry));
+        canvas.stroke (curve, lineWidth, withAlphaFraction (colour, lineAlpha));
     };
 
     for (const auto& track : tracks.overlay.tracks())

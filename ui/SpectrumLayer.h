@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnCanvas.h"
 #include "FrameSignature.h"
 #include "GraphGeometry.h"
 #include "OverlayTracks.h"
@@ -44,10 +45,10 @@ struct SpectrumLayer
 
     /** The pre spectrum faint, the post one in the accent, the sidechain as a line; each only
         while it is switched on and has a signal. */
-    static void paintSpectra (juce::Graphics&, const Inputs&, Shown);
+    static void paintSpectra (ColumnCanvas&, const Inputs&, Shown);
 
     /** The tracks picked to show, faint, then the hovered one bright; never the viewed one. */
-    static void paintOverlay (juce::Graphics&, const Inputs&, const Tracks&);
+    static void paintOverlay (ColumnCanvas&, const Inputs&, const Tracks&);
 
     /** Folds into the signature where paintSpectra and paintOverlay would put each spectrum's
         points, in steps of `step` pixels: the same signature, the same pixels. */
