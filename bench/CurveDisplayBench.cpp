@@ -1,6 +1,7 @@
-// One paint of the EQ graph as the editor repaints it on its 16 ms timer, at render scale 1 and 2:
-// 24 bands of which 8 are dynamic and moving (a block of audio runs between paints, outside the
-// timing), the pre, post and sidechain spectra on, and 8 other tracks of the session overlaid.
+// One paint of the EQ graph as the editor repaints it on its 16 ms timer, at render scale 1 and 2,
+// in two scenes. Busy: 24 bands of which 8 are dynamic and moving (a block of audio runs between
+// paints, outside the timing), the pre, post and sidechain spectra on, and 8 other tracks of the
+// session overlaid. Typical: 6 bands, one of them dynamic, the post spectrum alone, no other track.
 // The baseline fills the same image with one colour in the same run; each graph case also reports
 // its ratio to that fill as the counter "vs_fill".
 //
@@ -28,8 +29,15 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kWidth = 1172, kHeight = 620;
 constexpr float kTopInset = 198.0f;
-constexpr int kOtherTracks = 8;
-constexpr int kDynamicBands = 8;
+
+/** What the graph shows. */
+struct Scene
+{
+    int bands, dynamicBands, otherTracks;
+    bool preAndSidechain;
+};
+constexpr Scene kBusy { 24, 8, 8, true };
+constexpr Scene kTypical { 6, 1, 0, false };
 
 void setValue (kelto::KeltoProcessor& processor, const juce::String& id, float plain)
 {
@@ -47,19 +55,21 @@ bool useStereoWithSidechain (kelto::KeltoProcessor& processor)
     return processor.setBusesLayout (layout);
 }
 
-/** The own instance with its 24 bands, and eight other tracks on a private session. */
+/** The own instance with the scene's bands, and the other tracks on a private session. */
 class Session
 {
 public:
-    Session()
+    explicit Session (const Scene& sceneToShow) : scene (sceneToShow)
     {
         own = std::make_unique<kelto::KeltoProcessor> (bus);
         useStereoWithSidechain (*own);
         addBands();
-        setValue (*own, "an_sc", 1.0f);
-        own->setOverlayOn (true);
+        setValue (*own, "an_sc", scene.preAndSidechain ? 1.0f : 0.0f);
+        setValue (*own, "an_pre", scene.preAndSidechain ? 1.0f : 0.0f);
+        setValue (*own, "an_post", 1.0f);
+        own->setOverlayOn (scene.otherTracks > 0);
 
-        for (int i = 0; i < kOtherTracks; ++i)
+        for (int i = 0; i < scene.otherTracks; ++i)
         {
             others.push_back (std::make_unique<kelto::KeltoProcessor> (bus));
             others.back()->setTrackName ("Track " + juce::String (i + 2));
@@ -104,18 +114,19 @@ public:
 
     std::shared_ptr<kelto::link::LinkBus> bus =
         kelto::link::LinkBus::shared ("/zarvo-graph-bench-" + std::to_string (getpid()));
+    const Scene scene;
     std::unique_ptr<kelto::KeltoProcessor> own;
     std::vector<std::unique_ptr<kelto::KeltoProcessor>> others;
 
 private:
     void addBands()
     {
-        for (int band = 0; band < kelto::kNumBands; ++band)
+        for (int band = 0; band < scene.bands; ++band)
         {
-            const int type = band < kDynamicBands ? 0 : band % 8; // every shape, the dynamic ones bells
-            const double frequency = 30.0 * std::pow (600.0, band / 23.0);
+            const int type = band < scene.dynamicBands ? 0 : band % 8; // every shape, the dynamic ones bells
+            const double frequency = 30.0 * std::pow (600.0, band / (scene.bands - 1.0));
             own->addBand (type, frequency, band % 2 == 0 ? 4.0 : -5.0, 0.8 + 0.1 * band);
-            if (band < kDynamicBands)
+            if (band < scene.dynamicBands)
             {
                 const auto id = [band] (const char* suffix) { return kelto::bandParameterId (band, suffix); };
                 setValue (*own, id ("dyn"), 1.0f);
@@ -161,10 +172,10 @@ double secondsPerFill (juce::Image& image)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / fills;
 }
 
-void paintGraph (benchmark::State& state)
+void paintGraph (benchmark::State& state, const Scene& scene)
 {
     const float scale = (float) state.range (0);
-    Session session;
+    Session session (scene);
     kelto::view::EqView view (*session.own);
     kelto::ui::CurveDisplay graph (view);
     graph.stopTimer();
@@ -185,8 +196,9 @@ void paintGraph (benchmark::State& state)
     };
     paint(); // the cached layers are made on the first paint, as on the editor's first
 
-    if (graph.getOverlay().tracks().size() != (size_t) kOtherTracks || !session.own->getAnalyzer().hasSignal (2))
-        state.SkipWithError ("the session did not come up with 8 tracks and a sidechain spectrum");
+    if (graph.getOverlay().tracks().size() != (size_t) scene.otherTracks
+        || (scene.preAndSidechain && !session.own->getAnalyzer().hasSignal (2)))
+        state.SkipWithError ("the session did not come up with the scene's tracks and spectra");
 
     for (auto _ : state)
     {
@@ -215,7 +227,8 @@ void fillImage (benchmark::State& state)
 } // namespace
 
 BENCHMARK (fillImage)->Name ("baseline/fill_one_colour")->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (paintGraph)->Name ("graph/paint")->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintGraph, busy, kBusy)->Name ("graph/paint")->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintGraph, typical, kTypical)->Name ("graph/typical")->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -13,6 +13,13 @@ namespace
 // which blends whole runs of a row at once.
 constexpr int kColumnInteriorRows = 6;
 
+// The segments a line's pixel column can be near: one per column, and its neighbours for a line
+// up to 3 pixels wide at the render scale.
+constexpr int kStrokeSegments = 5;
+
+// Below this slope around a column, a line's pixels there are all nearest the column's own segment.
+constexpr float kShallowSlope = 0.5f;
+
 // The area of a line's integral over clamp (u, 0, 1): 0 below 0, u²/2 up to 1, then u - 1/2.
 float clampedIntegral (float u) noexcept
 {
@@ -35,7 +42,20 @@ float coverageBelow (float left, float right, int row) noexcept
 
 int coverageLevel (float coverage) noexcept
 {
-    return juce::jlimit (0, 255, (int) (coverage * 256.0f));
+    if (!(coverage > 0.0f)) // also NaN, from a curve that holds one
+        return 0;
+    return coverage >= 1.0f ? 255 : (int) (coverage * 256.0f);
+}
+
+/** A pixel row or column from a position, rounded down or up and held inside [low, high]: a
+    position far outside, or not a number, never reaches the conversion to int. */
+int pixelIndex (float position, bool roundUp, int low, int high) noexcept
+{
+    if (!(position > (float) low))
+        return low;
+    if (!(position < (float) high))
+        return high;
+    return (int) (roundUp ? std::ceil (position) : std::floor (position));
 }
 } // namespace
 
@@ -123,23 +143,64 @@ void ColumnCanvas::stroke (const Edge& curve, float lineWidth, juce::Colour colo
             low = std::min (low, point (i).y);
             high = std::max (high, point (i).y);
         }
-        const int top = std::max (clipTop, (int) std::floor (low - reach + 0.5f));
-        const int bottom = std::min (clipBottom, (int) std::ceil (high + reach - 0.5f));
+        if (high - low <= (float) (to - from + 1) * scale * kShallowSlope)
+        {
+            paintShallowLineColumn (column, curve, reach);
+            continue;
+        }
+
+        const int top = pixelIndex (low - reach + 0.5f, false, clipTop, clipBottom);
+        const int bottom = pixelIndex (high + reach - 0.5f, true, clipTop, clipBottom);
+
+        struct Near
+        {
+            juce::Point<float> start, along;
+            float inverseLength2;
+        } near[kStrokeSegments];
+        int count = 0;
+        for (int i = from; i <= to && count < kStrokeSegments; ++i)
+        {
+            const auto start = point (i), along = point (i + 1) - start;
+            near[count++] = { start, along, 1.0f / along.getDotProduct (along) };
+        }
 
         for (int row = top; row < bottom; ++row)
         {
             const juce::Point<float> centre (centreX, (float) row + 0.5f);
             float nearest = reach * reach;
-            for (int i = from; i <= to; ++i)
+            for (int k = 0; k < count; ++k)
             {
-                const auto start = point (i), along = point (i + 1) - start, offset = centre - start;
-                const float t = juce::jlimit (0.0f, 1.0f, offset.getDotProduct (along) / along.getDotProduct (along));
-                const auto away = offset - along * t;
+                const auto offset = centre - near[k].start;
+                const float t = juce::jlimit (0.0f, 1.0f, offset.getDotProduct (near[k].along) * near[k].inverseLength2);
+                const auto away = offset - near[k].along * t;
                 nearest = std::min (nearest, away.getDotProduct (away));
             }
             if (nearest < reach * reach)
                 blendEdgePixel (column, row, reach - std::sqrt (nearest));
         }
+    }
+}
+
+// Where the line is shallow all around the column, the nearest segment to each of its pixels is
+// the one through the column's centre: the distance is the vertical one times the cosine of the
+// slope, with no search.
+void ColumnCanvas::paintShallowLineColumn (int column, const Edge& curve, float reach)
+{
+    const float centreX = ((float) column + 0.5f) / scale;
+    const int last = curve.count - 1;
+    const int i = juce::jlimit (0, last - 1, (int) std::floor (centreX - curve.x0));
+    const float slope = curve.y[i + 1] - curve.y[i]; // pixels down per pixel across, at any scale
+    const float lineY = curve.at (centreX) * scale;
+    const float cosine = 1.0f / std::sqrt (1.0f + slope * slope);
+    const float rows = reach / cosine;
+
+    const int top = pixelIndex (lineY - rows + 0.5f, false, clipTop, clipBottom);
+    const int bottom = pixelIndex (lineY + rows - 0.5f, true, clipTop, clipBottom);
+    for (int row = top; row < bottom; ++row)
+    {
+        const float coverage = reach - std::abs ((float) row + 0.5f - lineY) * cosine;
+        if (coverage > 0.0f)
+            blendEdgePixel (column, row, coverage);
     }
 }
 
@@ -203,8 +264,7 @@ void ColumnCanvas::paintColumns (const Edge& a, const Edge& b)
 
 void ColumnCanvas::paintColumn (int column, float aLeft, float aRight, float bLeft, float bRight)
 {
-    const auto rowAt = [this] (float y, bool up)
-    { return juce::jlimit (clipTop, clipBottom, (int) (up ? std::ceil (y) : std::floor (y))); };
+    const auto rowAt = [this] (float y, bool up) { return pixelIndex (y, up, clipTop, clipBottom); };
 
     const int top = rowAt (std::min (aLeft, aRight), false);
     const int innerTop = rowAt (std::max (aLeft, aRight), true);

@@ -18,7 +18,9 @@ namespace kelto::ui
     for an RGB pixel under a premultiplied colour, so the result matches a filled path to within a
     level or two at every pixel.
 
-    The image is the component at `scale` pixels per unit; edges are given in component units.
+    The image is the component at `scale` pixels per unit; edges are given in component units and
+    may hold any value (another track's spectrum comes from shared memory): a point no pixel can
+    show draws nothing.
     Keeps its scratch buffers from one frame to the next; message thread only. */
 class ColumnCanvas
 {
@@ -76,6 +78,7 @@ private:
 
     void prepareShade (const Shade& shade);
     void paintColumns (const Edge& a, const Edge& b);
+    void paintShallowLineColumn (int column, const Edge& curve, float reach);
     void paintColumn (int column, float aLeft, float aRight, float bLeft, float bRight);
     void blendEdgePixel (int column, int row, float coverage);
     void blendInteriorRows (int firstColumn, int endColumn);

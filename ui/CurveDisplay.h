@@ -27,9 +27,10 @@ namespace kelto::ui
     the same graph shows the own EQ or another track's.
 
     The grid and the band curves are drawn into two cached images at the render scale and redrawn
-    only when what they show changed; the spectra, moving curves, nodes and readouts are drawn
-    directly on every repaint, which the 16 ms timer asks for only when the signature of what they
-    would show changed. Each layer is drawn by a class of its own from what the graph holds; the
+    only when what they show changed. Each repaint, which the 16 ms timer asks for only when the
+    signature of what it would show changed, composes a frame image from the grid, the spectra, the
+    band curves and the moving curves, drawing the curves column by column straight into its pixels
+    (ColumnCanvas); the nodes and readouts are drawn over it. Each layer is drawn by a class of its own from what the graph holds; the
     graph keeps their order. Message thread only. */
 class CurveDisplay : public juce::Component, public juce::Timer
 {

@@ -13,6 +13,7 @@ void CurveLayerPixels::capture (const juce::Image& layer)
     height = source.height;
     colours.assign ((size_t) (width * height * 3), 0);
     alphas.assign ((size_t) (width * height * 3), 0);
+    spans.assign ((size_t) height, {});
 
     int first = -1, last = -1;
     for (int y = 0; y < height; ++y)
@@ -20,20 +21,22 @@ void CurveLayerPixels::capture (const juce::Image& layer)
         const auto* pixels = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
         auto* colourRow = colours.data() + (size_t) (y * width * 3);
         auto* alphaRow = alphas.data() + (size_t) (y * width * 3);
-        bool any = false;
+        int left = width, right = 0;
         for (int x = 0; x < width; ++x)
         {
             const auto alpha = pixels[x].getAlpha();
             if (alpha == 0)
                 continue;
-            any = true;
+            left = std::min (left, x);
+            right = x + 1;
             juce::PixelRGB rgb;
             rgb.set (pixels[x]);
             std::memcpy (colourRow + x * 3, &rgb, 3);
             std::fill_n (alphaRow + x * 3, 3, alpha);
         }
-        if (any)
+        if (left < right)
         {
+            spans[(size_t) y] = { left, right };
             first = first < 0 ? y : first;
             last = y;
         }
@@ -51,10 +54,11 @@ void CurveLayerPixels::blendOnto (juce::Image::BitmapData& target) const
     const int bytes = width * 3;
     for (int y = rows.getStart(); y < rows.getEnd(); ++y)
     {
+        const auto span = spans[(size_t) y];
         auto* to = target.getLinePointer (y);
         const auto* colour = colours.data() + (size_t) (y * bytes);
         const auto* alpha = alphas.data() + (size_t) (y * bytes);
-        for (int i = 0; i < bytes; ++i)
+        for (int i = span.getStart() * 3; i < span.getEnd() * 3; ++i)
             to[i] = (juce::uint8) std::min (255u, colour[i] + ((to[i] * (256u - alpha[i])) >> 8));
     }
 }

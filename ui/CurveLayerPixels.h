@@ -7,8 +7,8 @@
 namespace kelto::ui
 {
 /** The graph's cached curve layer, kept in the byte order of an RGB image for blending onto one:
-    each pixel's premultiplied colour and its alpha as three bytes each, and the rows that hold
-    anything. Blending is then one flat pass over bytes per row, which the compiler does many at a
+    each pixel's premultiplied colour and its alpha as three bytes each, the rows that hold
+    anything and, in each row, the columns from its first pixel to its last. Blending is then one flat pass over bytes per row, which the compiler does many at a
     time, with JUCE's arithmetic for an RGB pixel under a premultiplied one. */
 class CurveLayerPixels
 {
@@ -26,5 +26,6 @@ private:
     std::vector<juce::uint8> colours, alphas; // three bytes a pixel, rows of width * 3
     int width = 0, height = 0;
     juce::Range<int> rows;
+    std::vector<juce::Range<int>> spans; // per row, the columns from its first pixel to its last
 };
 } // namespace kelto::ui

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -213,4 +215,33 @@ TEST (ColumnCanvas, KeepsInsideItsClip)
                 ASSERT_FALSE (changed) << "at " << x << ", " << y;
         }
     EXPECT_GT (changedInside, inside.getWidth() * inside.getHeight() / 4);
+}
+
+// Another instance's spectrum comes from shared memory: a curve may hold anything. Values no pixel
+// can show draw nothing where they are and nothing outside the image, and leave the rest drawn.
+TEST (ColumnCanvas, CurvesWithValuesNoPixelCanShow)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> curve (60, 100.0f);
+    const float wild[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e30f, -1.0e30f, 3.0e9f };
+    for (size_t i = 0; i < std::size (wild); ++i)
+        curve[10 + 7 * i] = wild[i];
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto base = background (scale);
+        auto actual = base.createCopy();
+        {
+            juce::Image::BitmapData pixels (actual, juce::Image::BitmapData::readWrite);
+            ColumnCanvas canvas;
+            canvas.begin (pixels, scale);
+            const auto edge = ColumnCanvas::Edge::curve (curve.data(), (int) curve.size(), kX0);
+            canvas.fill (edge, ColumnCanvas::Edge::line (150.0f), ColumnCanvas::Shade::solid (juce::Colours::white));
+            canvas.stroke (edge, 1.5f, juce::Colours::white);
+        }
+        // Columns 2 to 8 hold only ordinary points: filled from the curve down to the level.
+        const int x = juce::roundToInt (5.5f * scale);
+        EXPECT_EQ (actual.getPixelAt (x, juce::roundToInt (125.0f * scale)), juce::Colours::white);
+        EXPECT_EQ (actual.getPixelAt (x, juce::roundToInt (170.0f * scale)), base.getPixelAt (x, juce::roundToInt (170.0f * scale)));
+    }
 }
