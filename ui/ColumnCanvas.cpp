@@ -70,7 +70,7 @@ float ColumnCanvas::Edge::at (float x) const noexcept
     return y[i] + (y[i + 1] - y[i]) * fraction;
 }
 
-void ColumnCanvas::begin (juce::Image::BitmapData& target, float newScale)
+void ColumnCanvas::begin (juce::Image::BitmapData& target, float newScale, juce::Range<int> rows)
 {
     jassert (target.pixelFormat == juce::Image::RGB && target.pixelStride == 3);
     data = target.data;
@@ -78,9 +78,11 @@ void ColumnCanvas::begin (juce::Image::BitmapData& target, float newScale)
     width = target.width;
     height = target.height;
     scale = newScale;
-    clipLeft = clipTop = 0;
+    rowsDrawn = rows.getIntersectionWith ({ 0, height });
+    clipLeft = 0;
     clipRight = width;
-    clipBottom = height;
+    clipTop = rowsDrawn.getStart();
+    clipBottom = rowsDrawn.getEnd();
     rowColours.resize ((size_t) height);
     interiors.resize ((size_t) width);
     active.resize ((size_t) width);
@@ -95,8 +97,8 @@ void ColumnCanvas::clipTo (juce::Rectangle<int> area)
     const auto pixels = area.toFloat() * scale;
     clipLeft = juce::jlimit (0, width, (int) std::floor (pixels.getX() + 0.5f));
     clipRight = juce::jlimit (clipLeft, width, (int) std::floor (pixels.getRight() + 0.5f));
-    clipTop = juce::jlimit (0, height, (int) std::floor (pixels.getY() + 0.5f));
-    clipBottom = juce::jlimit (clipTop, height, (int) std::floor (pixels.getBottom() + 0.5f));
+    clipTop = juce::jlimit (rowsDrawn.getStart(), rowsDrawn.getEnd(), (int) std::floor (pixels.getY() + 0.5f));
+    clipBottom = juce::jlimit (clipTop, rowsDrawn.getEnd(), (int) std::floor (pixels.getBottom() + 0.5f));
 }
 
 float* ColumnCanvas::curveBuffer (int count, int which)

@@ -54,10 +54,13 @@ public:
         bool isSolid() const noexcept { return top == bottom || topY == bottomY; }
     };
 
-    /** Starts drawing on the pixels of an RGB image (held by the caller for as long as this draws). */
-    void begin (juce::Image::BitmapData& target, float scale);
+    /** Starts drawing on the pixels of an RGB image (held by the caller for as long as this draws),
+        on the given pixel rows of it only. */
+    void begin (juce::Image::BitmapData& target, float scale, juce::Range<int> rows);
+    void begin (juce::Image::BitmapData& target, float pixelsPerUnit) { begin (target, pixelsPerUnit, { 0, target.height }); }
 
-    /** Limits drawing to an area of the component, until the next begin() or clip. */
+    /** Limits drawing to an area of the component, inside the rows begin() was given, until the
+        next begin() or clip. */
     void clipTo (juce::Rectangle<int> area);
 
     /** The area between two edges, whichever is above, over the columns of the curves. */
@@ -88,6 +91,7 @@ private:
     int lineStride = 0, width = 0, height = 0;
     float scale = 1.0f;
     int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0; // pixels, end exclusive
+    juce::Range<int> rowsDrawn;                                    // what begin() allowed
 
     std::array<std::vector<float>, 2> curvePoints;
     std::vector<juce::PixelARGB> rowColours; // the shade's premultiplied colour per pixel row

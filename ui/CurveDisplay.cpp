@@ -243,15 +243,30 @@ void CurveDisplay::timerCallback()
     updateOverlay();
 
     // A tick with nothing new to show paints nothing: the window stays still while the music does.
-    const auto signature = frameSignature();
-    if (signature != requestedSignature || backgroundDirty || curveImageDirty || curvesDirty)
+    // When only the spectra moved, only the rows they reach now or reached in the last frame are
+    // painted again: the band panel above them and the grid's top stay as they are.
+    float spectraTop = geometry.y0 + geometry.height;
+    const auto spectraNow = spectraSignature (spectraTop);
+    const auto restNow = restSignature();
+    if (restNow != requestedRest || backgroundDirty || curveImageDirty || curvesDirty)
         repaint();
-    requestedSignature = signature;
+    else if (spectraNow != requestedSpectra)
+        repaint (rowsFrom (std::min (spectraTop, requestedSpectraTop)));
+    requestedSpectra = spectraNow;
+    requestedRest = restNow;
+    requestedSpectraTop = spectraTop;
 }
 
-// Everything paint draws outside the cached layers (whose own flags say when they changed), at a
-// quarter of a device pixel.
-std::uint64_t CurveDisplay::frameSignature()
+// The graph from a height down, with room for the widest line's edge.
+juce::Rectangle<int> CurveDisplay::rowsFrom (float y) const
+{
+    const int top = juce::jlimit (0, getHeight(), (int) std::floor (y) - 3);
+    return { 0, top, getWidth(), getHeight() - top };
+}
+
+// Where the own spectra and the other tracks' would be drawn, at a quarter of a device pixel, and
+// the highest point they reach.
+std::uint64_t CurveDisplay::spectraSignature (float& highest)
 {
     FrameSignature signature;
     if (isPlotEmpty())
@@ -261,13 +276,36 @@ std::uint64_t CurveDisplay::frameSignature()
     const SpectrumLayer::Inputs spectrumInputs { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() };
     const SpectrumLayer::Shown shown { view.getParam ("an_pre") > 0.5f, view.getParam ("an_post") > 0.5f,
                                        view.getParam ("an_sc") > 0.5f };
-    SpectrumLayer::signSpectra (signature, spectrumInputs, shown, step);
+    SpectrumLayer::signSpectra (signature, spectrumInputs, shown, step, highest);
+    SpectrumLayer::signOverlay (signature, spectrumInputs, overlayTracks(), step, highest);
+    return signature.value();
+}
 
-    const SpectrumLayer::Tracks tracks { overlay, view.getTarget(), view.hoveredTrack,
-                                         [this] (int slot) { return view.isTrackShown (slot); } };
-    SpectrumLayer::signOverlay (signature, spectrumInputs, tracks, step);
+SpectrumLayer::Tracks CurveDisplay::overlayTracks()
+{
+    return { overlay, view.getTarget(), view.hoveredTrack, [this] (int slot) { return view.isTrackShown (slot); } };
+}
+
+// Everything else paint draws outside the cached layers (whose own flags say when they changed),
+// at a quarter of a device pixel: which tracks are shown (their tags), the live curves, the nodes,
+// the Make Room cut, the pointer and its readouts.
+std::uint64_t CurveDisplay::restSignature()
+{
+    FrameSignature signature;
+    if (isPlotEmpty())
+        return signature.value();
+
+    const float step = 0.25f / std::max (renderScale, 0.25f);
+    const auto tracks = overlayTracks();
+    signature.add (tracks.viewed);
+    signature.add (tracks.hovered);
     for (const auto& track : overlay.tracks())
+    {
+        signature.add (track.slot);
+        signature.add (tracks.isShown (track.slot));
+        signature.add (static_cast<std::uint64_t> (track.colour));
         signature.add (static_cast<std::uint64_t> (track.name.hash()));
+    }
 
     // The live curves and the nodes move with the dynamic bands' gains.
     const float zeroY = geometry.gainToY (0.0);
@@ -328,8 +366,14 @@ void CurveDisplay::paint (juce::Graphics& g)
 
     updateCachedLayers();
 
-    composeFrame();
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    composeFrame (g.getClipBounds());
+    // A frame made at the window's own scale lands on whole device pixels: rounding its place to
+    // one lets the renderer copy it instead of resampling every pixel. Any other scale (the window
+    // moved to another screen, say, until the next resize) is resampled properly.
+    const bool devicePixels = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - renderScale)
+                              < 0.002f * renderScale;
+    g.setImageResamplingQuality (devicePixels ? juce::Graphics::lowResamplingQuality
+                                              : juce::Graphics::highResamplingQuality);
     g.drawImage (frameImage, getLocalBounds().toFloat());
 
     drawMakeRoomCut (g);
@@ -345,22 +389,26 @@ void CurveDisplay::paint (juce::Graphics& g)
 
 // The grid, the spectra under the curves, the cached curves and the moving ones, composed at the
 // render scale in an image of our own: the window then takes one opaque copy of it.
-void CurveDisplay::composeFrame()
+void CurveDisplay::composeFrame (juce::Rectangle<int> area)
 {
     if (!frameImage.isValid() || frameImage.getBounds() != backgroundImage.getBounds())
         frameImage = makeLayerImage (juce::Image::RGB);
 
-    juce::Image::BitmapData frame (frameImage, juce::Image::BitmapData::writeOnly);
+    // Only the rows the window is about to show: the rest of the frame holds what it showed last.
+    juce::Image::BitmapData frame (frameImage, juce::Image::BitmapData::readWrite);
+    const int firstRow = juce::jlimit (0, frame.height, (int) std::floor ((float) area.getY() * renderScale));
+    const int endRow = juce::jlimit (firstRow, frame.height, (int) std::ceil ((float) area.getBottom() * renderScale));
+    const juce::Range<int> rows (firstRow, endRow);
     {
         const juce::Image::BitmapData grid (backgroundImage, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < frame.height; ++y)
+        for (int y = firstRow; y < endRow; ++y)
             std::memcpy (frame.getLinePointer (y), grid.getLinePointer (y), (size_t) (frame.width * frame.pixelStride));
     }
 
-    canvas.begin (frame, renderScale);
+    canvas.begin (frame, renderScale, rows);
     drawOverlay();
     drawSpectra();
-    curvePixels.blendOnto (frame);
+    curvePixels.blendOnto (frame, rows);
     canvas.clipTo (getLocalBounds());
 
     readDynamicOffsets();
@@ -476,9 +524,8 @@ void CurveDisplay::updateOverlay()
 
 void CurveDisplay::drawOverlay()
 {
-    const SpectrumLayer::Tracks tracks { overlay, view.getTarget(), view.hoveredTrack,
-                                         [this] (int slot) { return view.isTrackShown (slot); } };
-    SpectrumLayer::paintOverlay (canvas, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() }, tracks);
+    SpectrumLayer::paintOverlay (canvas, { geometry, columns, *spectra, getLocalBounds(), tiltDbPerOctave() },
+                                 overlayTracks());
 }
 
 void CurveDisplay::drawTags (juce::Graphics& g)

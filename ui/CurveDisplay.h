@@ -8,6 +8,7 @@
 #include "GraphGeometry.h"
 #include "OverlayTracks.h"
 #include "SpectrumColumns.h"
+#include "SpectrumLayer.h"
 #include "ViewSpectra.h"
 #include "view/EqView.h"
 #include "widgets/IconButton.h"
@@ -143,10 +144,13 @@ private:
     float tiltDbPerOctave() const;
 
     // Layers and their parts, in painting order.
-    std::uint64_t frameSignature();
+    std::uint64_t spectraSignature (float& highest);
+    std::uint64_t restSignature();
+    SpectrumLayer::Tracks overlayTracks();
+    juce::Rectangle<int> rowsFrom (float y) const;
     void updateCachedLayers();
     juce::Image makeLayerImage (juce::Image::PixelFormat format) const;
-    void composeFrame();
+    void composeFrame (juce::Rectangle<int> area);
     void drawOverlay();
     void drawSpectra();
     void drawMakeRoomCut (juce::Graphics&);
@@ -177,7 +181,10 @@ private:
     bool backgroundDirty = true;
     float renderScale = 1.0f;
     bool curvesDirty = true, curveImageDirty = true;
-    std::uint64_t requestedSignature = 0; // of the last frame the timer asked to paint
+    // Of the last frame the timer asked to paint: the spectra's signature and highest point, and
+    // the signature of the rest.
+    std::uint64_t requestedSpectra = 0, requestedRest = 0;
+    float requestedSpectraTop = 0.0f;
 
     IconButton soloModeButton;
     int selectedBand = -1;

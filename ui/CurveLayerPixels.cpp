@@ -46,13 +46,14 @@ void CurveLayerPixels::capture (const juce::Image& layer)
 
 // PixelRGB::blend (PixelARGB) byte by byte: channel = colour + (channel × (256 − alpha)) >> 8. A
 // clear pixel adds nothing and keeps the channel.
-void CurveLayerPixels::blendOnto (juce::Image::BitmapData& target) const
+void CurveLayerPixels::blendOnto (juce::Image::BitmapData& target, juce::Range<int> targetRows) const
 {
     if (target.width != width || target.height != height || target.pixelStride != 3)
         return;
 
     const int bytes = width * 3;
-    for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+    const auto blended = rows.getIntersectionWith (targetRows);
+    for (int y = blended.getStart(); y < blended.getEnd(); ++y)
     {
         const auto span = spans[(size_t) y];
         auto* to = target.getLinePointer (y);

@@ -16,8 +16,9 @@ public:
     /** Takes the pixels of an ARGB image. */
     void capture (const juce::Image& layer);
 
-    /** Blends the layer onto an RGB image of the same size; does nothing for another size. */
-    void blendOnto (juce::Image::BitmapData& target) const;
+    /** Blends the layer onto the given rows of an RGB image of the same size; does nothing for
+        another size. */
+    void blendOnto (juce::Image::BitmapData& target, juce::Range<int> targetRows) const;
 
     /** The pixel rows that hold anything, empty when the layer is clear. */
     juce::Range<int> rowsDrawnOn() const noexcept { return rows; }

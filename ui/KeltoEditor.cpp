@@ -108,6 +108,9 @@ void KeltoEditor::addChildrenToCanvas()
     canvas.addAndMakeVisible (header);
     canvas.addAndMakeVisible (graph);
     canvas.addAndMakeVisible (bandPanel);
+    // The panel lies over the graph, which repaints whenever the spectra move: the panel is then
+    // composited from its last picture rather than painted again, gradients and dials and all.
+    bandPanel.setBufferedToImage (true);
     canvas.addAndMakeVisible (footer);
     canvas.addChildComponent (dock);
     canvas.addAndMakeVisible (fader);

@@ -36,14 +36,19 @@ ColumnCanvas::Edge plotBottom (const SpectrumLayer::Inputs& in)
     return ColumnCanvas::Edge::line (in.geometry.y0 + in.geometry.height);
 }
 
-void signColumns (FrameSignature& signature, const SpectrumLayer::Inputs& in, int lastColumn, float step)
+void signColumns (FrameSignature& signature, const SpectrumLayer::Inputs& in, int lastColumn, float step,
+                  float& highest)
 {
     const auto& geometry = in.geometry;
     in.columns.smooth (lastColumn);
     const float* smoothed = in.columns.smoothedLevels();
     const float bottom = geometry.y0 + geometry.height;
     for (int j = 0; j <= lastColumn; ++j)
-        signature.add (std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f), step);
+    {
+        const float y = std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f);
+        signature.add (y, step);
+        highest = std::min (highest, y); // a NaN leaves it where it was
+    }
 }
 
 void reduceOverlayTrack (const SpectrumLayer::Inputs& in, int lastColumn, const OverlayTrack& track)
@@ -136,7 +141,7 @@ void SpectrumLayer::paintOverlay (ColumnCanvas& canvas, const Inputs& in, const 
             drawTrack (track, 0.22f, 0.95f, 1.5f);
 }
 
-void SpectrumLayer::signSpectra (FrameSignature& signature, const Inputs& in, Shown shown, float step)
+void SpectrumLayer::signSpectra (FrameSignature& signature, const Inputs& in, Shown shown, float step, float& highest)
 {
     const int last = lastSpectrumColumn (in);
     signature.add (last);
@@ -153,11 +158,12 @@ void SpectrumLayer::signSpectra (FrameSignature& signature, const Inputs& in, Sh
 
         in.columns.reduce (last, in.tilt,
                            [&in, row] (double low, double high) { return in.spectra.levelAt (row, low, high); });
-        signColumns (signature, in, last, step);
+        signColumns (signature, in, last, step, highest);
     }
 }
 
-void SpectrumLayer::signOverlay (FrameSignature& signature, const Inputs& in, const Tracks& tracks, float step)
+void SpectrumLayer::signOverlay (FrameSignature& signature, const Inputs& in, const Tracks& tracks, float step,
+                                 float& highest)
 {
     const int last = lastSpectrumColumn (in);
     signature.add (last);
@@ -176,7 +182,7 @@ void SpectrumLayer::signOverlay (FrameSignature& signature, const Inputs& in, co
 
         signature.add (static_cast<std::uint64_t> (track.colour));
         reduceOverlayTrack (in, last, track);
-        signColumns (signature, in, last, step);
+        signColumns (signature, in, last, step, highest);
     }
 }
 

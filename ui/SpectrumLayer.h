@@ -51,9 +51,10 @@ struct SpectrumLayer
     static void paintOverlay (ColumnCanvas&, const Inputs&, const Tracks&);
 
     /** Folds into the signature where paintSpectra and paintOverlay would put each spectrum's
-        points, in steps of `step` pixels: the same signature, the same pixels. */
-    static void signSpectra (FrameSignature&, const Inputs&, Shown, float step);
-    static void signOverlay (FrameSignature&, const Inputs&, const Tracks&, float step);
+        points, in steps of `step` pixels: the same signature, the same pixels. Lowers `highest` to
+        the highest point (the least y) any of them reaches. */
+    static void signSpectra (FrameSignature&, const Inputs&, Shown, float step, float& highest);
+    static void signOverlay (FrameSignature&, const Inputs&, const Tracks&, float step, float& highest);
 
     /** A ring around a post spectrum peak at its frequency and level. */
     static void paintPeakMarker (juce::Graphics&, const GraphGeometry&, double frequency, float level);
