@@ -10,6 +10,7 @@ namespace
 constexpr float kFloorDb = -200.0f;
 constexpr float kClearedDb = -120.0f;
 constexpr float kSignalDb = -100.0f;
+constexpr double kTwoPi = 6.283185307179586476925286766559;
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer() { setOrder (13); }
@@ -54,24 +55,25 @@ void SpectrumAnalyzer::pushSamples (int sourceIndex, const float* const* channel
 void SpectrumAnalyzer::setOrder (int newOrder)
 {
     newOrder = std::clamp (newOrder, kMinOrder, kMaxOrder);
-    if (newOrder == order && fft != nullptr)
+    if (newOrder == order && fft.isPlanned (order))
         return;
 
     order = newOrder;
     size = 1 << order;
-    fft = std::make_unique<juce::dsp::FFT> (order);
+    fft.planUpTo (order);
 
     window.resize (static_cast<size_t> (size));
     double sum = 0.0;
     for (int i = 0; i < size; ++i)
     {
         window[static_cast<size_t> (i)] =
-            static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (size - 1)));
+            static_cast<float> (0.5 - 0.5 * std::cos (kTwoPi * i / (size - 1)));
         sum += window[static_cast<size_t> (i)];
     }
     windowGain = static_cast<float> (2.0 / sum);
 
-    fftBuffer.assign (static_cast<size_t> (2 * size), 0.0f);
+    samples.allocate (static_cast<size_t> (size));
+    bins.allocate (static_cast<size_t> (size + 2));
     frameMax.assign (static_cast<size_t> (size), 0.0f);
     for (auto& source : sources)
     {
@@ -93,17 +95,18 @@ float SpectrumAnalyzer::silentBinDb() noexcept
 
 void SpectrumAnalyzer::makeFrame (Source& source)
 {
+    double* windowed = samples.data();
     for (int j = 0; j < size; ++j)
-        fftBuffer[static_cast<size_t> (j)] =
-            source.ring[static_cast<size_t> ((source.ringPosition + j) & (size - 1))] * window[static_cast<size_t> (j)];
-    std::fill (fftBuffer.begin() + size, fftBuffer.end(), 0.0f);
+        windowed[j] = source.ring[static_cast<size_t> ((source.ringPosition + j) & (size - 1))]
+                      * window[static_cast<size_t> (j)];
 
-    fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+    fft.forward (order, windowed, bins.data());
 
+    const double* spectrum = bins.data();
     for (int j = 0; j < size / 2; ++j)
     {
-        const float re = fftBuffer[static_cast<size_t> (2 * j)];
-        const float im = fftBuffer[static_cast<size_t> (2 * j + 1)];
+        const auto re = static_cast<float> (spectrum[2 * j]);
+        const auto im = static_cast<float> (spectrum[2 * j + 1]);
         float db = 20.0f * std::log10 (std::sqrt (re * re + im * im) * windowGain + 1.0e-9f);
         if (!(db > kFloorDb)) // NaN from non-finite input must not stick in the display
             db = kFloorDb;
@@ -128,7 +131,7 @@ void SpectrumAnalyzer::applyFrameToDisplay (Source& source, bool made, double el
 
 void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
 {
-    if (sourceIndex < 0 || sourceIndex >= kNumSources || fft == nullptr)
+    if (sourceIndex < 0 || sourceIndex >= kNumSources || !fft.isPlanned (order))
         return;
 
     auto& source = sources[static_cast<size_t> (sourceIndex)];

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "AlignedBuffer.h"
+#include "RealFft.h"
 
 #include <array>
 #include <atomic>
@@ -85,8 +86,9 @@ private:
     std::atomic<double> sampleRate { 48000.0 };
     int order = 0;
     int size = 0;
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<float> window, fftBuffer, frameMax;
+    RealFft fft;                  // planned up to the order in use, on the message thread
+    AlignedBuffer samples, bins;  // one frame's windowed samples and its spectrum
+    std::vector<float> window, frameMax;
     float windowGain = 1.0f;
     std::array<Source, kNumSources> sources;
 };

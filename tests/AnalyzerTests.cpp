@@ -3,6 +3,7 @@
 #include "dsp/SpectrumAnalyzer.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 
