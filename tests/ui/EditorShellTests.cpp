@@ -32,7 +32,9 @@ void expectLayout (KeltoEditor& editor, bool dock)
     EXPECT_EQ (editor.getCanvas().getBounds(), Rect (0, 0, dock ? 1856 : 1296, 760));
     EXPECT_EQ (editor.getDock().isVisible(), dock);
     if (dock)
+    {
         EXPECT_EQ (editor.getDock().getBounds(), Rect (14, 0, 546, 760));
+    }
     EXPECT_EQ (editor.getHeader().getBounds(), Rect (x, 12, 1268, 46));
     EXPECT_EQ (editor.getGraph().getBounds(), Rect (x, 66, 1172, 620));
     EXPECT_EQ (editor.getBandPanel().getBounds(), Rect (x, 80, 1172, 184));
