@@ -289,7 +289,7 @@ void ColumnCanvas::paintColumn (int column, float aLeft, float aRight, float bLe
     if (innerBottom - innerTop <= kColumnInteriorRows)
     {
         for (int row = innerTop; row < innerBottom; ++row)
-            reinterpret_cast<juce::PixelRGB*> (data + row * lineStride + column * 3)->blend (rowColours[(size_t) row]);
+            blendEdgePixel (column, row, 1.0f);
     }
     else
     {

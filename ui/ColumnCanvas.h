@@ -15,8 +15,8 @@ namespace kelto::ui
     area under the edge's segment within the pixel, and an interior span. Interiors taller than a
     few rows are blended afterwards row by row, many bytes at a time; the general path renderer
     would build, sort and scan an edge table for the same pixels. Blending is JUCE's own arithmetic
-    for an RGB pixel under a premultiplied colour, so the result matches a filled path to within a
-    level or two at every pixel.
+    for an RGB pixel under a premultiplied colour, so a fill matches a filled path to within a level
+    or two at every pixel.
 
     The image is the component at `scale` pixels per unit; edges are given in component units and
     may hold any value (another track's spectrum comes from shared memory): a point no pixel can
@@ -66,7 +66,8 @@ public:
     /** The area between two edges, whichever is above, over the columns of the curves. */
     void fill (const Edge& a, const Edge& b, const Shade& shade);
 
-    /** A line of `width` units along a curve, with square ends and joints that meet as mitres do. */
+    /** A line of `width` units along a curve: each pixel's coverage falls off with its distance from
+        the curve, so joints come out whole and the ends are round. */
     void stroke (const Edge& curve, float width, juce::Colour colour);
 
     /** Scratch room for a caller's curves: `count` points in buffer `which` (0 or 1), kept until

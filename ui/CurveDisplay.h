@@ -31,8 +31,8 @@ namespace kelto::ui
     only when what they show changed. Each repaint, which the 16 ms timer asks for only when the
     signature of what it would show changed, composes a frame image from the grid, the spectra, the
     band curves and the moving curves, drawing the curves column by column straight into its pixels
-    (ColumnCanvas); the nodes and readouts are drawn over it. Each layer is drawn by a class of its own from what the graph holds; the
-    graph keeps their order. Message thread only. */
+    (ColumnCanvas); the nodes and readouts are drawn over it. Each layer is drawn by a class of its
+    own from what the graph holds; the graph keeps their order. Message thread only. */
 class CurveDisplay : public juce::Component, public juce::Timer
 {
 public:

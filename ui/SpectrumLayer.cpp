@@ -18,17 +18,21 @@ int lastSpectrumColumn (const SpectrumLayer::Inputs& in)
     return juce::jlimit (-1, in.columns.size() - 1, (int) std::floor (nyquistX - in.geometry.x0));
 }
 
-/** The smoothed columns as one y per column from the plot's left edge, held just below the plot. */
+/** Where a smoothed column's level lies, held just below the plot. */
+float columnY (const GraphGeometry& geometry, float level) noexcept
+{
+    return std::min (geometry.levelToY (level), geometry.y0 + geometry.height + 2.0f);
+}
+
+/** The smoothed columns as one y per column from the plot's left edge. */
 ColumnCanvas::Edge spectrumCurve (const SpectrumLayer::Inputs& in, int lastColumn, ColumnCanvas& canvas)
 {
-    const auto& geometry = in.geometry;
     in.columns.smooth (lastColumn);
     const float* smoothed = in.columns.smoothedLevels();
-    const float bottom = geometry.y0 + geometry.height;
     float* y = canvas.curveBuffer (lastColumn + 1);
     for (int j = 0; j <= lastColumn; ++j)
-        y[j] = std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f);
-    return ColumnCanvas::Edge::curve (y, lastColumn + 1, geometry.x0);
+        y[j] = columnY (in.geometry, smoothed[j]);
+    return ColumnCanvas::Edge::curve (y, lastColumn + 1, in.geometry.x0);
 }
 
 ColumnCanvas::Edge plotBottom (const SpectrumLayer::Inputs& in)
@@ -39,13 +43,11 @@ ColumnCanvas::Edge plotBottom (const SpectrumLayer::Inputs& in)
 void signColumns (FrameSignature& signature, const SpectrumLayer::Inputs& in, int lastColumn, float step,
                   float& highest)
 {
-    const auto& geometry = in.geometry;
     in.columns.smooth (lastColumn);
     const float* smoothed = in.columns.smoothedLevels();
-    const float bottom = geometry.y0 + geometry.height;
     for (int j = 0; j <= lastColumn; ++j)
     {
-        const float y = std::min (geometry.levelToY (smoothed[j]), bottom + 2.0f);
+        const float y = columnY (in.geometry, smoothed[j]);
         signature.add (y, step);
         highest = std::min (highest, y); // a NaN leaves it where it was
     }

@@ -3,13 +3,11 @@
 // spectra move, it paints only the rows they reach, never the band panel above them.
 #include "../link/TestRegion.h"
 #include "EditorTestSupport.h"
-#include "ui/CurveDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <random>
 
 using namespace kelto;
@@ -124,20 +122,11 @@ TEST (EditorRepaint, MovingSpectraRepaintOnlyTheRowsTheyReach)
     window.setVisible (true);
     ASSERT_TRUE (settle (window));
 
-    // The band panel's bottom, in the window: the graph's top plus what the panel covers of it.
-    juce::Component* graph = nullptr;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-    {
-        if (auto* display = dynamic_cast<ui::CurveDisplay*> (&c))
-            graph = display;
-        for (auto* child : c.getChildren())
-            find (*child);
-    };
-    find (editor);
-    ASSERT_NE (graph, nullptr);
-    const float inset = static_cast<ui::CurveDisplay*> (graph)->getTopInset();
-    const auto topLeft = window.getLocalPoint (graph, juce::Point<float> (0.0f, 0.0f));
-    const auto bottomRight = window.getLocalPoint (graph, juce::Point<float> ((float) graph->getWidth(), inset - 4.0f));
+    // What the band panel covers of the graph, in the window.
+    auto& graph = editor.getGraph();
+    const float inset = graph.getTopInset();
+    const auto topLeft = window.getLocalPoint (&graph, juce::Point<float> (0.0f, 0.0f));
+    const auto bottomRight = window.getLocalPoint (&graph, juce::Point<float> ((float) graph.getWidth(), inset - 4.0f));
     window.watched = juce::Rectangle<float> (topLeft, bottomRight).getSmallestIntegerContainer();
 
     // Quiet noise, far below the top of the spectrum scale: the spectra move in the graph's lower
