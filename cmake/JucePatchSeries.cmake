@@ -7,6 +7,8 @@ set (zarvo_juce_patch_series
     "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-unconnected-inputs-read-silence.patch"
     "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-valid-metadata.patch"
     "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-cleanup-under-message-lock.patch"
+    "juce_audio_plugin_client/LV2/juce_LV2_Client.cpp|juce-lv2-bypass-set-on-change.patch"
+    "juce_audio_processors/utilities/juce_FlagCache.h|juce-flag-cache-skips-empty-words.patch"
     "juce_audio_devices/native/juce_linux_JackAudio.cpp|juce-jack-port-per-opened-channel.patch"
     "juce_audio_plugin_client/utility/juce_LinuxMessageThread.h|juce-linux-message-thread-sleeps-until-work.patch"
     "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|juce-vst3-event-loop-header-once.patch")

@@ -1,26 +1,8 @@
 #include "ChunkKernels.h"
+#include "SimdPair.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#define KELTO_DSP_SSE2 1
-#else
-#define KELTO_DSP_SSE2 0
-#endif
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELTO_DSP_AVX_CLONES 1
-#define KELTO_DSP_INLINE inline __attribute__ ((always_inline))
-#define KELTO_DSP_AVX __attribute__ ((target ("avx")))
-#define KELTO_DSP_AVX_INLINE inline __attribute__ ((always_inline, target ("avx")))
-#include <immintrin.h>
-#else
-#define KELTO_DSP_AVX_CLONES 0
-#define KELTO_DSP_INLINE inline
-#endif
 
 namespace kelto::dsp
 {
@@ -33,86 +15,9 @@ constexpr int kA1 = SectionRuntime::kA1;
 constexpr int kA2 = SectionRuntime::kA2;
 using Coefficients = double[SectionRuntime::kNumCoefficients][2];
 
+using namespace simd;
+
 // Everything below is inlined into each kernel set, so that each set gets its own instruction encoding.
-
-#if KELTO_DSP_SSE2
-using Pair = __m128d;
-
-KELTO_DSP_INLINE Pair load (const double* p) noexcept
-{
-    return _mm_load_pd (p);
-}
-KELTO_DSP_INLINE void store (double* p, Pair v) noexcept
-{
-    _mm_store_pd (p, v);
-}
-KELTO_DSP_INLINE Pair add (Pair a, Pair b) noexcept
-{
-    return _mm_add_pd (a, b);
-}
-KELTO_DSP_INLINE Pair sub (Pair a, Pair b) noexcept
-{
-    return _mm_sub_pd (a, b);
-}
-KELTO_DSP_INLINE Pair mul (Pair a, Pair b) noexcept
-{
-    return _mm_mul_pd (a, b);
-}
-KELTO_DSP_INLINE Pair zeroPair() noexcept
-{
-    return _mm_setzero_pd();
-}
-
-KELTO_DSP_INLINE Pair maxMagnitude (Pair peak, Pair v) noexcept
-{
-    return _mm_max_pd (peak, _mm_andnot_pd (_mm_set1_pd (-0.0), v));
-}
-
-KELTO_DSP_INLINE double largerLane (Pair v) noexcept
-{
-    return std::max (_mm_cvtsd_f64 (v), _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)));
-}
-#else
-struct Pair
-{
-    double lane[2];
-};
-
-KELTO_DSP_INLINE Pair load (const double* p) noexcept
-{
-    return {{p[0], p[1]}};
-}
-KELTO_DSP_INLINE void store (double* p, Pair v) noexcept
-{
-    p[0] = v.lane[0], p[1] = v.lane[1];
-}
-KELTO_DSP_INLINE Pair add (Pair a, Pair b) noexcept
-{
-    return {{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}};
-}
-KELTO_DSP_INLINE Pair sub (Pair a, Pair b) noexcept
-{
-    return {{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1]}};
-}
-KELTO_DSP_INLINE Pair mul (Pair a, Pair b) noexcept
-{
-    return {{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1]}};
-}
-KELTO_DSP_INLINE Pair zeroPair() noexcept
-{
-    return {{0.0, 0.0}};
-}
-
-KELTO_DSP_INLINE Pair maxMagnitude (Pair peak, Pair v) noexcept
-{
-    return {{std::max (peak.lane[0], std::abs (v.lane[0])), std::max (peak.lane[1], std::abs (v.lane[1]))}};
-}
-
-KELTO_DSP_INLINE double largerLane (Pair v) noexcept
-{
-    return std::max (v.lane[0], v.lane[1]);
-}
-#endif
 
 constexpr int kMaxFusedSections = 4;
 
@@ -420,7 +325,48 @@ KELTO_DSP_INLINE void storeFramesImpl (const double* __restrict wet, const doubl
     store (outMax, outPeak);
     store (inMax, inPeak);
 }
+KELTO_DSP_INLINE double scaleChannelImpl (float* samples, double gain, int numFrames) noexcept
+{
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const Pair g = _mm_set1_pd (gain);
+    const bool scaled = gain != 1.0;
+    __m128 peak = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= numFrames; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (samples + i);
+        peak = _mm_max_ps (peak, _mm_andnot_ps (signBit, x));
+        if (scaled)
+        {
+            const __m128 low = _mm_cvtpd_ps (mul (_mm_cvtps_pd (x), g));
+            const __m128 high = _mm_cvtpd_ps (mul (_mm_cvtps_pd (_mm_movehl_ps (x, x)), g));
+            _mm_storeu_ps (samples + i, _mm_movelh_ps (low, high));
+        }
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peak);
+    float largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    for (; i < numFrames; ++i)
+    {
+        largest = std::max (largest, std::abs (samples[i]));
+        if (scaled)
+            samples[i] = static_cast<float> (samples[i] * gain);
+    }
+    return largest;
+}
 #else
+KELTO_DSP_INLINE double scaleChannelImpl (float* samples, double gain, int numFrames) noexcept
+{
+    float largest = 0.0f;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        largest = std::max (largest, std::abs (samples[i]));
+        if (gain != 1.0)
+            samples[i] = static_cast<float> (samples[i] * gain);
+    }
+    return largest;
+}
+
 KELTO_DSP_INLINE void loadFramesImpl (const float* left, const float* right, double* wet, double* dry,
                                       int numFrames) noexcept
 {
@@ -485,6 +431,11 @@ void storeFrames (const double* wet, const double* dry, double gain, float* left
 {
     storeFramesImpl (wet, dry, gain, left, right, numFrames, outMax, inMax);
 }
+void scaleInPlace (float* left, float* right, double gain, int numFrames, double* inMax) noexcept
+{
+    inMax[0] = scaleChannelImpl (left, gain, numFrames);
+    inMax[1] = right != nullptr ? scaleChannelImpl (right, gain, numFrames) : 0.0;
+}
 } // namespace baseline
 
 const ChunkKernels& baselineChunkKernels() noexcept
@@ -492,7 +443,7 @@ const ChunkKernels& baselineChunkKernels() noexcept
     static constexpr ChunkKernels kernels{baseline::applyStereo,           baseline::applyLane,
                                           baseline::stereoPeakThrough,     baseline::stereoPeakThroughPair,
                                           baseline::loadFrames,            baseline::storeFrames,
-                                          "baseline"};
+                                          baseline::scaleInPlace,          "baseline"};
     return kernels;
 }
 
@@ -681,6 +632,31 @@ KELTO_DSP_AVX_INLINE void storeFramesWide (const double* __restrict wet, const d
     store (outMax, outPair);
     store (inMax, inPair);
 }
+
+KELTO_DSP_AVX_INLINE double scaleChannelWide (float* samples, double gain, int numFrames) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const Quad g = _mm256_set1_pd (gain);
+    const bool scaled = gain != 1.0;
+    __m256 peak = _mm256_setzero_ps();
+    const int wide = numFrames & ~7;
+    for (int i = 0; i < wide; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (samples + i);
+        peak = _mm256_max_ps (peak, _mm256_andnot_ps (signBit, x));
+        if (scaled)
+        {
+            const __m128 low = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (x)), g));
+            const __m128 high = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)), g));
+            _mm256_storeu_ps (samples + i, _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1));
+        }
+    }
+    const __m128 halves = _mm_max_ps (_mm256_castps256_ps128 (peak), _mm256_extractf128_ps (peak, 1));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, halves);
+    const double widePeak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    return std::max (widePeak, scaleChannelImpl (samples + wide, gain, numFrames - wide));
+}
 } // namespace
 
 #endif
@@ -726,6 +702,11 @@ KELTO_DSP_AVX void storeFrames (const double* wet, const double* dry, double gai
 {
     storeFramesWide (wet, dry, gain, left, right, numFrames, outMax, inMax);
 }
+KELTO_DSP_AVX void scaleInPlace (float* left, float* right, double gain, int numFrames, double* inMax) noexcept
+{
+    inMax[0] = scaleChannelWide (left, gain, numFrames);
+    inMax[1] = right != nullptr ? scaleChannelWide (right, gain, numFrames) : 0.0;
+}
 } // namespace avx
 
 namespace
@@ -743,7 +724,8 @@ const ChunkKernels& bestChunkKernels() noexcept
 #if KELTO_DSP_AVX_CLONES
     static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane,   avx::stereoPeakThrough,
                                              avx::stereoPeakThroughPair,
-                                             avx::loadFrames,  avx::storeFrames, "avx"};
+                                             avx::loadFrames,  avx::storeFrames, avx::scaleInPlace,
+                                             "avx"};
     if (processorHasAvx())
         return avxKernels;
 #endif

@@ -35,6 +35,11 @@ struct ChunkKernels
     void (*storeFrames) (const double* wet, const double* dry, double gain, float* left, float* right,
                          int numFrames, double* outMax, double* inMax) noexcept;
 
+    /** A chunk that only changes gain, on the host's own samples in place (right may be null): every sample
+        times gain in double precision, unless the gain is 1, and the chunk's largest input magnitude per
+        channel. The same result as loading, scaling and storing the frames. */
+    void (*scaleInPlace) (float* left, float* right, double gain, int numFrames, double* inMax) noexcept;
+
     const char* name;
 };
 

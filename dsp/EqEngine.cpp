@@ -230,6 +230,12 @@ void EqEngine::process (float* const* channels, int hostChannels, int numSamples
     for (int offset = 0; offset < numSamples; offset += kChunkSize)
     {
         const int numFrames = std::min (kChunkSize, numSamples - offset);
+        if (onlyScales())
+        {
+            scaleChunk (channels, n, offset, numFrames, postMonoOut != nullptr ? postMonoOut + offset : nullptr);
+            continue;
+        }
+
         loadChunk (channels, n, offset, numFrames);
         chunkSidechain = {sidechainIn, numSidechainChannels, offset, false};
 
@@ -238,6 +244,44 @@ void EqEngine::process (float* const* channels, int hostChannels, int numSamples
                       postMonoOut != nullptr ? postMonoOut + offset : nullptr);
         writeChunk (channels, n, offset, numFrames, gain);
     }
+}
+
+bool EqEngine::onlyScales() const noexcept
+{
+    // No band to visit (none active, none switched off in the last chunk), no Make Room and no delta: a chunk
+    // comes out as it went in, times the output gain.
+    return numBandsToVisit == 0 && !bandListStale && !makeRoom.isActive() && !global.delta;
+}
+
+void EqEngine::scaleChunk (float* const* channels, int hostChannels, int offset, int numFrames,
+                           float* monoTap) noexcept
+{
+    if (autoGainDirty)
+        updateAutoGain();
+    output.advanceOutputGain();
+    const double gain = output.chunkGain();
+
+    float* left = channels[0] + offset;
+    float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
+    if (monoTap != nullptr)
+    {
+        // As the frames would have been: a mono host block feeds both channels of a stereo engine.
+        const float* second = numChannels > 1 ? (right != nullptr ? right : left) : nullptr;
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const double mono = second != nullptr ? gain * (static_cast<double> (left[i]) + second[i]) / 2.0
+                                                  : gain * left[i];
+            monoTap[i] = static_cast<float> (mono);
+        }
+    }
+
+    const double signedGain = global.invertPolarity ? -gain : gain;
+    alignas (16) double inMax[2];
+    kernels->scaleInPlace (left, right, signedGain, numFrames, inMax);
+
+    // Rounding keeps the order of magnitudes, so the largest output is the largest input scaled.
+    for (int c = 0; c < hostChannels; ++c)
+        output.updateMeters (c, inMax[c] * std::abs (signedGain), inMax[c], numFrames);
 }
 
 void EqEngine::loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept

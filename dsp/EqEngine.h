@@ -105,6 +105,8 @@ private:
         bool loaded = false;
     };
 
+    bool onlyScales() const noexcept;
+    void scaleChunk (float* const* channels, int hostChannels, int offset, int numFrames, float* monoTap) noexcept;
     void loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept;
     const double* sidechainFrames (int numFrames) noexcept;
     double runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept;

@@ -26,6 +26,19 @@ float SpectrumAnalyzer::decayForSpeed (int speedIndex) noexcept
     return decays[std::clamp (speedIndex, 0, 4)];
 }
 
+void SpectrumAnalyzer::addReader() noexcept
+{
+    // The reading side of each queue may skip to its writing end at any time.
+    for (auto& source : sources)
+        source.readPosition.store (source.writePosition.load (std::memory_order_acquire), std::memory_order_release);
+    readers.fetch_add (1, std::memory_order_relaxed);
+}
+
+void SpectrumAnalyzer::removeReader() noexcept
+{
+    readers.fetch_sub (1, std::memory_order_relaxed);
+}
+
 void SpectrumAnalyzer::pushSamples (int sourceIndex, const float* const* channels, int numChannels,
                                     int numSamples) noexcept
 {

@@ -23,6 +23,13 @@ public:
 
     SpectrumAnalyzer();
 
+    /** Message thread: a display starts or stops reading the spectra. The processor feeds the
+        analyser only while one does; a new reader starts from the samples that arrive after it,
+        as whatever the queues still hold is from before. */
+    void addReader() noexcept;
+    void removeReader() noexcept;
+    bool isRead() const noexcept { return readers.load (std::memory_order_relaxed) > 0; }
+
     /** Audio thread: the mean of the channels goes into the source's queue; what does not fit is
         dropped. Nothing happens for fewer than one channel or sample. */
     void pushSamples (int source, const float* const* channels, int numChannels, int numSamples) noexcept;
@@ -84,6 +91,7 @@ private:
     void applyFrameToDisplay (Source& source, bool made, double elapsedSeconds);
 
     std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> readers { 0 };
     int order = 0;
     int size = 0;
     RealFft fft;                  // planned up to the order in use, on the message thread

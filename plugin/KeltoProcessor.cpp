@@ -240,9 +240,14 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
 
     const int sidechainChannels = copySidechain (block, numSamples);
 
-    analyzer.pushSamples (0, mainChannels, numMain, numSamples);
-    if (sidechainChannels > 0)
-        analyzer.pushSamples (2, sidechainCopy.getArrayOfReadPointers(), sidechainChannels, numSamples);
+    // The own spectra are worked out only while an editor shows them.
+    const bool analysed = analyzer.isRead();
+    if (analysed)
+    {
+        analyzer.pushSamples (0, mainChannels, numMain, numSamples);
+        if (sidechainChannels > 0)
+            analyzer.pushSamples (2, sidechainCopy.getArrayOfReadPointers(), sidechainChannels, numSamples);
+    }
 
     const bool linked = member.isActive();
     if (linked)
@@ -326,7 +331,8 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     }
 
     restartIfPoisoned (mainChannels, numMain, numSamples);
-    analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+    if (analysed)
+        analyzer.pushSamples (1, mainChannels, numMain, numSamples);
 
     if (linked)
     {
@@ -372,8 +378,11 @@ void KeltoProcessor::processBypassedSubBlock (juce::AudioBuffer<float>& buffer, 
                       juce::jmax (latencyOwn.load(), session.getMirrorLatency()));
     restartIfPoisoned (mainChannels, numMain, numSamples);
 
-    analyzer.pushSamples (0, mainChannels, numMain, numSamples);
-    analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+    if (analyzer.isRead())
+    {
+        analyzer.pushSamples (0, mainChannels, numMain, numSamples);
+        analyzer.pushSamples (1, mainChannels, numMain, numSamples);
+    }
 
     if (member.isActive())
     {

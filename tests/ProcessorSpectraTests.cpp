@@ -1,6 +1,6 @@
 // An instance computes and publishes the link's spectra only while an editor of some live instance of
 // its session is open, its own or another's; an editor flag left behind by an instance that stopped
-// answering does not count.
+// answering does not count. Its own display spectra are fed only while a view reads them.
 #include "MessageLoop.h"
 #include "link/LinkMember.h"
 #include "link/TestRegion.h"
@@ -110,4 +110,28 @@ TEST (LinkSpectra, AnEditorOfAnInstanceThatStoppedAnsweringDoesNotCount)
     ASSERT_TRUE (waitForSessionEditor (track.processor, false));
     track.play (40);
     EXPECT_EQ (track.published().first, 0);
+}
+
+TEST (OwnSpectra, FedOnlyWhileAViewReadsThem)
+{
+    TestRegion region;
+    Track track (region.bus());
+    auto& analyzer = track.processor.getAnalyzer();
+
+    // Played to with nobody reading, the first reader finds nothing waiting: no stale frame.
+    track.play (40);
+    analyzer.addReader();
+    analyzer.update (1, 0.02);
+    EXPECT_FALSE (analyzer.hasSignal (1));
+
+    track.play (20);
+    analyzer.update (1, 0.02);
+    EXPECT_TRUE (analyzer.hasSignal (1));
+
+    // Gone again: the queues stay as they were.
+    analyzer.removeReader();
+    const int before = analyzer.samplesSinceFrame (1);
+    track.play (1);
+    analyzer.update (1, 0.02);
+    EXPECT_EQ (analyzer.samplesSinceFrame (1), before);
 }

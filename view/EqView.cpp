@@ -80,12 +80,14 @@ EqView::EqView (KeltoProcessor& ownProcessor) : processor (ownProcessor), proxy 
 
     reopenRememberedTarget();
 
+    processor.getAnalyzer().addReader();
     startTimer (kTimerMs);
 }
 
 EqView::~EqView()
 {
     stopTimer();
+    processor.getAnalyzer().removeReader();
     proxy->removeListener (this);
 }
 

@@ -302,6 +302,47 @@ TEST_P (KernelSet, HostSamplesGoInAndOutExactly)
     }
 }
 
+TEST_P (KernelSet, ScalingInPlaceIsLoadingScalingAndStoring)
+{
+    const ChunkKernels& kernels = *GetParam();
+    for (const int numFrames : {32, 13})
+        for (const double gain : {-0.7, 1.0, 1.9})
+        {
+            SCOPED_TRACE (::testing::Message() << numFrames << " frames, gain " << gain);
+            std::vector<float> left (32), right (32);
+            for (int i = 0; i < 32; ++i)
+            {
+                left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
+                right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
+            }
+            alignas (16) double wet[64]{};
+            alignas (16) double dry[64]{};
+            kernels.loadFrames (left.data(), right.data(), wet, dry, numFrames);
+            std::vector<float> storedLeft (32, 9.0f), storedRight (32, 9.0f);
+            alignas (16) double outMax[2];
+            alignas (16) double inMax[2];
+            kernels.storeFrames (wet, dry, gain, storedLeft.data(), storedRight.data(), numFrames, outMax, inMax);
+
+            auto scaledLeft = left, scaledRight = right;
+            alignas (16) double scaledInMax[2];
+            kernels.scaleInPlace (scaledLeft.data(), scaledRight.data(), gain, numFrames, scaledInMax);
+            for (int i = 0; i < 32; ++i)
+            {
+                const auto at = static_cast<std::size_t> (i);
+                ASSERT_EQ (scaledLeft[at], i < numFrames ? storedLeft[at] : left[at]) << i;
+                ASSERT_EQ (scaledRight[at], i < numFrames ? storedRight[at] : right[at]) << i;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                EXPECT_EQ (scaledInMax[c], inMax[c]);
+                EXPECT_EQ (scaledInMax[c] * std::abs (gain), outMax[c]);
+            }
+
+            kernels.scaleInPlace (scaledLeft.data(), nullptr, gain, numFrames, scaledInMax);
+            EXPECT_EQ (scaledInMax[1], 0.0) << "a mono host has no second channel";
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (AllKernelSets, KernelSet,
                           ::testing::Values (&baselineChunkKernels(), &bestChunkKernels()),
                           [] (const ::testing::TestParamInfo<const ChunkKernels*>& param) {

@@ -175,6 +175,51 @@ TEST_F (GainStaging, MonoTapCarriesTheEqualisedSignalBeforeListenModes)
     EXPECT_EQ (tap, m);
 }
 
+// With no band to run, a chunk takes the host's samples straight through the output gain; an engine
+// whose one band is a 0 dB bell (no section) runs the whole frame path instead, and must agree bit for bit.
+TEST_F (GainStaging, AnEngineWithoutBandsScalesAsTheFramePathDoes)
+{
+    struct Case
+    {
+        int engineChannels, hostChannels, blockSize;
+        double outGainDb;
+        bool invert;
+    };
+    for (const auto& c : {Case{2, 2, 100, -3.7, true}, Case{2, 2, 7, 0.0, false}, Case{2, 1, 64, 2.5, false},
+                          Case{1, 2, 33, -1.0, true}, Case{1, 1, 512, 0.0, true}})
+    {
+        SCOPED_TRACE (::testing::Message() << c.engineChannels << " engine, " << c.hostChannels << " host channels, "
+                                            << c.blockSize << "-sample blocks, " << c.outGainDb << " dB");
+        EqEngine scaling, framing;
+        GlobalSettings global;
+        global.outGainDb = c.outGainDb;
+        global.invertPolarity = c.invert;
+        for (auto* e : {&scaling, &framing})
+        {
+            e->prepare (kFs, c.engineChannels, 4 * kFs, 16384);
+            e->setGlobal (global); // glides there over the first chunks
+        }
+        framing.setBand (0, bandOf (FilterType::bell, 1000.0, 0.0, 1.0));
+
+        const auto leftIn = noise (3000, 3);
+        const auto rightIn = noise (3000, 4);
+        auto l1 = leftIn, r1 = rightIn, l2 = leftIn, r2 = rightIn;
+        const bool stereoHost = c.hostChannels > 1;
+        std::vector<float> tap1 (l1.size()), tap2 (l1.size());
+        test::processBlocks (scaling, l1, stereoHost ? &r1 : nullptr, c.blockSize, tap1.data());
+        test::processBlocks (framing, l2, stereoHost ? &r2 : nullptr, c.blockSize, tap2.data());
+
+        EXPECT_EQ (l1, l2);
+        EXPECT_EQ (r1, r2);
+        EXPECT_EQ (tap1, tap2);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (scaling.getDisplayOutPeakDb (channel), framing.getDisplayOutPeakDb (channel)) << channel;
+            EXPECT_EQ (scaling.getDisplayInPeakDb (channel), framing.getDisplayInPeakDb (channel)) << channel;
+        }
+    }
+}
+
 TEST_F (GainStaging, SoloedBandsAreHeardAsTheSumOfTheirSlices)
 {
     prepare (2);
