@@ -26,20 +26,6 @@ struct ChunkKernels
     void (*stereoPeakThroughPair) (SectionRuntime& a, SectionRuntime& b, const double* frames, int numFrames,
                                    double* peaks) noexcept;
 
-    /** Host samples into the wet and dry frames; without a right channel lane 1 becomes silence. */
-    void (*loadFrames) (const float* left, const float* right, double* wet, double* dry,
-                        int numFrames) noexcept;
-
-    /** Wet frames times gain out to the host (right may be null), with the chunk's largest output and input
-        magnitudes per lane for the meters. */
-    void (*storeFrames) (const double* wet, const double* dry, double gain, float* left, float* right,
-                         int numFrames, double* outMax, double* inMax) noexcept;
-
-    /** A chunk that only changes gain, on the host's own samples in place (right may be null): every sample
-        times gain in double precision, unless the gain is 1, and the chunk's largest input magnitude per
-        channel. The same result as loading, scaling and storing the frames. */
-    void (*scaleInPlace) (float* left, float* right, double gain, int numFrames, double* inMax) noexcept;
-
     const char* name;
 };
 

@@ -263,21 +263,14 @@ void EqEngine::scaleChunk (float* const* channels, int hostChannels, int offset,
 
     float* left = channels[0] + offset;
     float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
+    // As the frames would have been: a mono host block feeds both channels of a stereo engine.
     if (monoTap != nullptr)
-    {
-        // As the frames would have been: a mono host block feeds both channels of a stereo engine.
-        const float* second = numChannels > 1 ? (right != nullptr ? right : left) : nullptr;
-        for (int i = 0; i < numFrames; ++i)
-        {
-            const double mono = second != nullptr ? gain * (static_cast<double> (left[i]) + second[i]) / 2.0
-                                                  : gain * left[i];
-            monoTap[i] = static_cast<float> (mono);
-        }
-    }
+        hostKernels->tapHost (left, numChannels > 1 ? (right != nullptr ? right : left) : nullptr, gain, monoTap,
+                              numFrames);
 
     const double signedGain = global.invertPolarity ? -gain : gain;
     alignas (16) double inMax[2];
-    kernels->scaleInPlace (left, right, signedGain, numFrames, inMax);
+    hostKernels->scaleInPlace (left, right, signedGain, numFrames, inMax);
 
     // Rounding keeps the order of magnitudes, so the largest output is the largest input scaled.
     for (int c = 0; c < hostChannels; ++c)
@@ -288,7 +281,7 @@ void EqEngine::loadChunk (float* const* channels, int hostChannels, int offset, 
 {
     // A mono host block feeds both channels of a stereo engine.
     const float* right = numChannels > 1 ? channels[std::min (1, hostChannels - 1)] + offset : nullptr;
-    kernels->loadFrames (channels[0] + offset, right, wet, dry, numFrames);
+    hostKernels->loadFrames (channels[0] + offset, right, wet, dry, numFrames);
     if (numFrames < kChunkSize)
     {
         std::fill (wet + 2 * numFrames, wet + 2 * kChunkSize, 0.0);
@@ -439,7 +432,7 @@ void EqEngine::writeChunk (float* const* channels, int hostChannels, int offset,
     alignas (16) double outMax[2];
     alignas (16) double inMax[2];
     float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
-    kernels->storeFrames (wet, dry, gain, channels[0] + offset, right, numFrames, outMax, inMax);
+    hostKernels->storeFrames (wet, dry, gain, channels[0] + offset, right, numFrames, outMax, inMax);
     for (int c = 0; c < hostChannels; ++c)
         output.updateMeters (c, outMax[c], inMax[c], numFrames);
 }
@@ -649,11 +642,7 @@ double EqEngine::meanResponseOf (BandState& band) noexcept
 
 void EqEngine::writeMonoTap (float* tap, int numFrames, double gain) const noexcept
 {
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const double mono = numChannels > 1 ? gain * (wet[2 * i] + wet[2 * i + 1]) / 2.0 : gain * wet[2 * i];
-        tap[i] = static_cast<float> (mono);
-    }
+    hostKernels->tapFrames (wet, numChannels > 1, gain, tap, numFrames);
 }
 
 void EqEngine::applyMakeRoom (int numFrames, const float* makeRoomSource) noexcept

@@ -5,6 +5,7 @@
 #include "ChannelMode.h"
 #include "ChunkKernels.h"
 #include "FilterDesign.h"
+#include "HostFrameKernels.h"
 #include "MakeRoom.h"
 #include "MakeRoomSettings.h"
 #include "OutputStage.h"
@@ -144,6 +145,7 @@ private:
     int numChannels = 2;
     int smoothingSteps = 40;
     const ChunkKernels* kernels = &bestChunkKernels();
+    const HostFrameKernels* hostKernels = &bestHostFrameKernels();
 
     BandState bands[kNumBands];
     GlobalSettings global;

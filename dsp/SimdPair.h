@@ -107,4 +107,22 @@ KELTO_DSP_INLINE double largerLane (Pair v) noexcept
     return std::max (v.lane[0], v.lane[1]);
 }
 #endif
+
+#if KELTO_DSP_AVX_CLONES
+// 256-bit registers hold four lanes: two pairs side by side.
+using Quad = __m256d;
+
+KELTO_DSP_AVX_INLINE Quad combine (Pair low, Pair high) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+}
+KELTO_DSP_AVX_INLINE Pair lowHalf (Quad v) noexcept
+{
+    return _mm256_castpd256_pd128 (v);
+}
+KELTO_DSP_AVX_INLINE Pair highHalf (Quad v) noexcept
+{
+    return _mm256_extractf128_pd (v, 1);
+}
+#endif
 } // namespace kelto::dsp::simd

@@ -241,10 +241,8 @@ void LinkMember::writeCaptureChunk (const float* samples, int numSamples, std::i
     // In at most two unbroken runs of the ring (a chunk is never longer than the ring).
     const auto at = static_cast<int> (start % kCaptureRingSize);
     const int first = std::min (numSamples, kCaptureRingSize - at);
-    for (int k = 0; k < first; ++k)
-        shared::storeFloat (r.captureRing[at + k], samples != nullptr ? samples[k] : 0.0f);
-    for (int k = first; k < numSamples; ++k)
-        shared::storeFloat (r.captureRing[k - first], samples != nullptr ? samples[k] : 0.0f);
+    shared::storeFloats (r.captureRing + at, samples, first);
+    shared::storeFloats (r.captureRing, samples != nullptr ? samples + first : nullptr, numSamples - first);
 
     auto& entry = r.captureRecords[captureBlocks % kCaptureRecords];
     shared::store (entry.writePosition, start);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace kelto::link::shared
@@ -109,5 +110,27 @@ inline float loadFloat (const float& field) noexcept
 inline void storeFloat (float& field, float value) noexcept
 {
     __atomic_store (&field, &value, __ATOMIC_RELAXED);
+}
+
+/** count floats of the region from source (or zeros when source is null), as relaxed atomic words:
+    two floats to a word wherever the target is aligned for it, which takes a third of the instructions
+    one float at a time does. Readers may read them float by float. */
+inline void storeFloats (float* target, const float* source, int count) noexcept
+{
+    int k = 0;
+    if (count > 0 && (reinterpret_cast<std::uintptr_t> (target) & 7u) != 0)
+    {
+        storeFloat (target[0], source != nullptr ? source[0] : 0.0f);
+        k = 1;
+    }
+    for (; k + 2 <= count; k += 2)
+    {
+        std::uint64_t pair = 0;
+        if (source != nullptr)
+            std::memcpy (&pair, source + k, sizeof (pair));
+        __atomic_store_n (reinterpret_cast<std::uint64_t*> (target + k), pair, __ATOMIC_RELAXED);
+    }
+    if (k < count)
+        storeFloat (target[k], source != nullptr ? source[k] : 0.0f);
 }
 } // namespace kelto::link::shared

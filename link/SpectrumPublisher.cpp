@@ -115,6 +115,21 @@ void SpectrumPublisher::push (int stream, const float* const* channels, int numC
     s.silent = false;
 }
 
+namespace
+{
+// The streams fill on every block whether or not anybody looks, so the stereo mean is compiled a second
+// time for processors with 256-bit registers (the same operations in the same order: the same result).
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
+void writeStereoMean (float* __restrict out, const float* __restrict left, const float* __restrict right,
+                      float scale, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = (0.0f + left[i] + right[i]) * scale;
+}
+} // namespace
+
 // One unbroken run of the ring. The sum starts from 0 and adds the channels in order, then scales,
 // exactly as the analysis has always formed the mean.
 void SpectrumPublisher::appendMean (Stream& s, const float* const* channels, int numChannels, int offset,
@@ -131,10 +146,7 @@ void SpectrumPublisher::appendMean (Stream& s, const float* const* channels, int
     }
     if (numChannels == 2)
     {
-        const float* __restrict left = channels[0] + offset;
-        const float* __restrict right = channels[1] + offset;
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = (0.0f + left[i] + right[i]) * scale;
+        writeStereoMean (out, channels[0] + offset, channels[1] + offset, scale, numSamples);
         return;
     }
     for (int i = 0; i < numSamples; ++i)

@@ -1,5 +1,5 @@
 // Checks that every kernel set computes bit for bit what the plain transposed direct form with per-sample
-// coefficient ramps computes, in each way the engine calls it, and converts host samples in and out exactly.
+// coefficient ramps computes, in each way the engine calls it.
 #include "dsp/ChunkKernels.h"
 #include "DspTestSupport.h"
 
@@ -234,113 +234,6 @@ TEST_P (KernelSet, PeakThroughASectionIsTheLargestFilteredMagnitude)
         models[1].expectMatches (sections[0], 1);
         EXPECT_TRUE (std::equal (input.begin(), input.end(), frames)) << "the source must stay as it was";
     }
-}
-
-TEST_P (KernelSet, HostSamplesGoInAndOutExactly)
-{
-    const ChunkKernels& kernels = *GetParam();
-    for (const int numFrames : {32, 7})
-    {
-        SCOPED_TRACE (numFrames);
-        std::vector<float> left (32), right (32);
-        for (int i = 0; i < 32; ++i)
-        {
-            left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
-            right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
-        }
-        alignas (16) double wet[64]{};
-        alignas (16) double dry[64]{};
-
-        kernels.loadFrames (left.data(), nullptr, wet, dry, numFrames);
-        for (int i = 0; i < numFrames; ++i)
-            ASSERT_TRUE (wet[2 * i] == left[static_cast<std::size_t> (i)] && wet[2 * i + 1] == 0.0 &&
-                         dry[2 * i + 1] == 0.0);
-
-        kernels.loadFrames (left.data(), right.data(), wet, dry, numFrames);
-        for (int i = 0; i < numFrames; ++i)
-        {
-            ASSERT_EQ (wet[2 * i], static_cast<double> (left[static_cast<std::size_t> (i)]));
-            ASSERT_EQ (wet[2 * i + 1], static_cast<double> (right[static_cast<std::size_t> (i)]));
-            ASSERT_EQ (dry[2 * i], wet[2 * i]);
-            ASSERT_EQ (dry[2 * i + 1], wet[2 * i + 1]);
-        }
-
-        for (int i = 0; i < 2 * numFrames; ++i)
-            wet[i] = 1.5 * std::sin (0.77 * i);
-        const double gain = -0.7;
-        std::vector<float> outLeft (32, 9.0f), outRight (32, 9.0f);
-        alignas (16) double outMax[2];
-        alignas (16) double inMax[2];
-        kernels.storeFrames (wet, dry, gain, outLeft.data(), outRight.data(), numFrames, outMax, inMax);
-
-        double expectedOut[2] = {0.0, 0.0};
-        double expectedIn[2] = {0.0, 0.0};
-        for (int i = 0; i < numFrames; ++i)
-        {
-            ASSERT_EQ (outLeft[static_cast<std::size_t> (i)], static_cast<float> (wet[2 * i] * gain));
-            ASSERT_EQ (outRight[static_cast<std::size_t> (i)], static_cast<float> (wet[2 * i + 1] * gain));
-            for (int c = 0; c < 2; ++c)
-            {
-                expectedOut[c] = std::max (expectedOut[c], std::abs (wet[2 * i + c] * gain));
-                expectedIn[c] = std::max (expectedIn[c], std::abs (dry[2 * i + c]));
-            }
-        }
-        if (numFrames < 32)
-        {
-            EXPECT_EQ (outLeft[static_cast<std::size_t> (numFrames)], 9.0f) << "nothing beyond the block";
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            EXPECT_EQ (outMax[c], expectedOut[c]);
-            EXPECT_EQ (inMax[c], expectedIn[c]);
-        }
-
-        // A mono host gets its one channel.
-        std::vector<float> mono (32, 9.0f);
-        kernels.storeFrames (wet, dry, gain, mono.data(), nullptr, numFrames, outMax, inMax);
-        EXPECT_EQ (mono[0], outLeft[0]);
-    }
-}
-
-TEST_P (KernelSet, ScalingInPlaceIsLoadingScalingAndStoring)
-{
-    const ChunkKernels& kernels = *GetParam();
-    for (const int numFrames : {32, 13})
-        for (const double gain : {-0.7, 1.0, 1.9})
-        {
-            SCOPED_TRACE (::testing::Message() << numFrames << " frames, gain " << gain);
-            std::vector<float> left (32), right (32);
-            for (int i = 0; i < 32; ++i)
-            {
-                left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
-                right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
-            }
-            alignas (16) double wet[64]{};
-            alignas (16) double dry[64]{};
-            kernels.loadFrames (left.data(), right.data(), wet, dry, numFrames);
-            std::vector<float> storedLeft (32, 9.0f), storedRight (32, 9.0f);
-            alignas (16) double outMax[2];
-            alignas (16) double inMax[2];
-            kernels.storeFrames (wet, dry, gain, storedLeft.data(), storedRight.data(), numFrames, outMax, inMax);
-
-            auto scaledLeft = left, scaledRight = right;
-            alignas (16) double scaledInMax[2];
-            kernels.scaleInPlace (scaledLeft.data(), scaledRight.data(), gain, numFrames, scaledInMax);
-            for (int i = 0; i < 32; ++i)
-            {
-                const auto at = static_cast<std::size_t> (i);
-                ASSERT_EQ (scaledLeft[at], i < numFrames ? storedLeft[at] : left[at]) << i;
-                ASSERT_EQ (scaledRight[at], i < numFrames ? storedRight[at] : right[at]) << i;
-            }
-            for (int c = 0; c < 2; ++c)
-            {
-                EXPECT_EQ (scaledInMax[c], inMax[c]);
-                EXPECT_EQ (scaledInMax[c] * std::abs (gain), outMax[c]);
-            }
-
-            kernels.scaleInPlace (scaledLeft.data(), nullptr, gain, numFrames, scaledInMax);
-            EXPECT_EQ (scaledInMax[1], 0.0) << "a mono host has no second channel";
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P (AllKernelSets, KernelSet,

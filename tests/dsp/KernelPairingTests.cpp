@@ -3,6 +3,7 @@
 // be those of the plain set bit for bit, down to one-frame blocks and odd numbers of sections.
 #include "DspTestSupport.h"
 #include "dsp/ChunkKernels.h"
+#include "dsp/HostFrameKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,8 @@ TEST (KernelPairing, TwoDetectorsAtOnceGiveEachItsOwnPeakAndState)
 
 TEST (KernelPairing, HostSamplesFourFramesAtATimeMatchThePlainSet)
 {
-    const auto& best = bestChunkKernels();
-    const auto& plain = baselineChunkKernels();
+    const auto& best = bestHostFrameKernels();
+    const auto& plain = baselineHostFrameKernels();
     std::mt19937 random (5);
     std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
     for (const int numFrames : { 1, 3, 4, 5, 31, 32 })
