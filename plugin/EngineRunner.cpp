@@ -37,33 +37,23 @@ void EngineRunner::run (int index, float* const* channels, int numChannels, int 
     }
 
     const int factor = 1 << index;
-    juce::dsp::AudioBlock<float> mainBlock (channels, static_cast<size_t> (numChannels), static_cast<size_t> (numSamples));
-    auto upMain = oversamplers.main (index).processSamplesUp (mainBlock);
+    float* const* upChannels = oversamplers.main (index).up (channels, numChannels, numSamples);
 
-    float* upChannels[2] = { upMain.getChannelPointer (0), numChannels > 1 ? upMain.getChannelPointer (1) : nullptr };
-    const float* upSidechain[2] = { nullptr, nullptr };
+    float* const* upSidechain = nullptr;
     if (sidechain != nullptr)
-    {
-        juce::dsp::AudioBlock<float> sidechainBlock (inputs.sidechain, static_cast<size_t> (sidechainChannels),
-                                                     static_cast<size_t> (numSamples));
-        auto upBlock = oversamplers.sidechain (index).processSamplesUp (sidechainBlock);
-        for (int channel = 0; channel < sidechainChannels; ++channel)
-            upSidechain[channel] = upBlock.getChannelPointer (static_cast<size_t> (channel));
-    }
+        upSidechain = oversamplers.sidechain (index).up (sidechain, sidechainChannels, numSamples);
 
     const float* upSource = nullptr;
     if (inputs.source != nullptr)
     {
-        float* sourceChannels[] = { inputs.source };
-        juce::dsp::AudioBlock<float> sourceBlock (sourceChannels, 1, static_cast<size_t> (numSamples));
-        upSource = oversamplers.source (index).processSamplesUp (sourceBlock).getChannelPointer (0);
+        const float* sourceChannels[] = { inputs.source };
+        upSource = oversamplers.source (index).up (sourceChannels, 1, numSamples)[0];
     }
 
     float* upCapture = captureSamples ? oversampledCapture.getWritePointer (0) : nullptr;
-    engine.process (upChannels, numChannels, numSamples * factor, sidechain != nullptr ? upSidechain : nullptr,
-                    sidechainChannels, upSource, upCapture);
+    engine.process (upChannels, numChannels, numSamples * factor, upSidechain, sidechainChannels, upSource, upCapture);
 
-    oversamplers.main (index).processSamplesDown (mainBlock);
+    oversamplers.main (index).down (channels, numChannels, numSamples);
 
     float* captureOut = capture.getWritePointer (0);
     for (int i = 0; captureSamples && i < numSamples; ++i)

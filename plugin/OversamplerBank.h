@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/Oversampler.h"
 
 #include <array>
-#include <memory>
 
 namespace kelto
 {
-/** The nine oversamplers of the audio path: for ×1, ×2 and ×4 one each for the main signal
-    (2 channels), the sidechain (2 channels) and the Make Room source (1 channel). All use
-    half-band equiripple FIR stages at maximum quality without integer latency. */
+/** The oversamplers of the audio path: for ×2 and ×4 one each for the main signal (2 channels), the
+    sidechain (2 channels) and the Make Room source (1 channel), all with the same half-band equiripple
+    stages: up with transition widths 0.05 then 0.10 and stopbands of −90 then −80 dB, down with 0.06
+    then 0.12 and −75 then −65 dB. ×1 needs none. */
 class OversamplerBank
 {
 public:
@@ -21,16 +21,18 @@ public:
     void prepare (int maxBlock);
     void reset() noexcept;
 
-    juce::dsp::Oversampling<float>& main (int index) noexcept { return *mainSignal[static_cast<size_t> (index)]; }
-    juce::dsp::Oversampling<float>& sidechain (int index) noexcept { return *sidechainSignal[static_cast<size_t> (index)]; }
-    juce::dsp::Oversampling<float>& source (int index) noexcept { return *sourceSignal[static_cast<size_t> (index)]; }
+    /** Factor index 1 (×2) or 2 (×4). */
+    dsp::Oversampler& main (int index) noexcept { return mainSignal[slotOf (index)]; }
+    dsp::Oversampler& sidechain (int index) noexcept { return sidechainSignal[slotOf (index)]; }
+    dsp::Oversampler& source (int index) noexcept { return sourceSignal[slotOf (index)]; }
 
-    /** The main oversampler's latency at factor index 0..2, in host samples (0 at index 0). */
-    float mainLatency (int index) const noexcept;
+    /** The way up and down at factor index 0..2, in host samples (0 at index 0): a whole number. */
+    int mainLatency (int index) const noexcept;
 
 private:
-    using Oversamplers = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, kNumFactors>;
+    static constexpr std::size_t slotOf (int index) noexcept { return index > 1 ? 1 : 0; }
 
+    using Oversamplers = std::array<dsp::Oversampler, kNumFactors - 1>;
     Oversamplers mainSignal, sidechainSignal, sourceSignal;
 };
 } // namespace kelto

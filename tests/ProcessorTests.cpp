@@ -136,14 +136,17 @@ TEST_P (Latency, ReportedEqualsMeasuredDelay)
     impulse.setSample (0, 100, 1.0f);
     impulse.setSample (1, 100, 1.0f);
     const auto output = harness.run (impulse, 512);
-    // The oversamplers' FIR latency is fractional and reported rounded: the impulse's peak lands
-    // on one of the two samples around it.
-    const float exact = harness.processor.getOversamplerLatency();
+    // The oversamplers' filters are linear-phase and their delay a whole number of samples (at 4× the
+    // stages' own come to 59.5, and the rest is added): the impulse's peak lands on the reported latency
+    // and the response is symmetric about it.
+    EXPECT_EQ (harness.processor.getOversamplerLatency(), static_cast<float> (latency));
     for (int channel = 0; channel < 2; ++channel)
     {
         const int peak = peakIndex (output, channel) - 100;
-        EXPECT_TRUE (peak == std::floor (exact) || peak == std::ceil (exact)) << peak << " vs " << exact;
-        EXPECT_LE (std::abs (peak - latency), 1);
+        EXPECT_EQ (peak, latency);
+        for (int k = 1; k <= 40 && index > 0; ++k)
+            ASSERT_NEAR (output.getSample (channel, 100 + latency + k), output.getSample (channel, 100 + latency - k), 2e-6f)
+                << k << " samples either side";
     }
 }
 
