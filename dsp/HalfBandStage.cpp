@@ -7,26 +7,10 @@ namespace kelto::dsp
 {
 namespace
 {
-// Eight floats; processors without 256-bit registers run each operation as two 128-bit ones. The helpers
-// are always inlined into the loops below, so how such a vector would be passed to a call never matters.
+// Eight floats; processors without 256-bit registers run each operation as two 128-bit ones. No function
+// takes or returns one, as how such a vector is passed depends on the instruction set.
 using Floats = float __attribute__ ((vector_size (32)));
 constexpr int kLanes = 8;
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-inline __attribute__ ((always_inline)) Floats loadFloats (const float* p) noexcept
-{
-    Floats v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline __attribute__ ((always_inline)) void storeFloats (float* p, Floats v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
 
 bool isHalfBand (const std::vector<float>& taps) noexcept
 {
@@ -58,21 +42,30 @@ void addPairs (const float* x, int span, const float* taps, int numTaps, float* 
         Floats first = {}, second = {};
         for (int j = 0; j < numTaps; ++j)
         {
-            const float tap = taps[j];
             const float* older = x + i - span + j;
             const float* newer = x + i - j;
-            first += (loadFloats (older) + loadFloats (newer)) * tap;
-            second += (loadFloats (older + kLanes) + loadFloats (newer + kLanes)) * tap;
+            Floats olderFirst, olderSecond, newerFirst, newerSecond;
+            std::memcpy (&olderFirst, older, sizeof (Floats));
+            std::memcpy (&olderSecond, older + kLanes, sizeof (Floats));
+            std::memcpy (&newerFirst, newer, sizeof (Floats));
+            std::memcpy (&newerSecond, newer + kLanes, sizeof (Floats));
+            first += (olderFirst + newerFirst) * taps[j];
+            second += (olderSecond + newerSecond) * taps[j];
         }
-        storeFloats (out + i, first);
-        storeFloats (out + i + kLanes, second);
+        std::memcpy (out + i, &first, sizeof (first));
+        std::memcpy (out + i + kLanes, &second, sizeof (second));
     }
     for (; i + kLanes <= n; i += kLanes)
     {
         Floats sum = {};
         for (int j = 0; j < numTaps; ++j)
-            sum += (loadFloats (x + i - span + j) + loadFloats (x + i - j)) * taps[j];
-        storeFloats (out + i, sum);
+        {
+            Floats older, newer;
+            std::memcpy (&older, x + i - span + j, sizeof (older));
+            std::memcpy (&newer, x + i - j, sizeof (newer));
+            sum += (older + newer) * taps[j];
+        }
+        std::memcpy (out + i, &sum, sizeof (sum));
     }
     for (; i < n; ++i)
     {
@@ -82,10 +75,6 @@ void addPairs (const float* x, int span, const float* taps, int numTaps, float* 
         out[i] = sum;
     }
 }
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 /** Moves the last `keep` samples before `end` to the front of the history. */
 void keepHistory (std::vector<float>& history, int end, int keep) noexcept
