@@ -7,7 +7,11 @@
 // wrapper included; --per-block dumps callgrind's counts after every measured block instead.
 //
 //   zarvo-lv2-cost URI [--block N] [--rate HZ] [--warmup SECONDS] [--seconds SECONDS] [--per-block]
-//                  [SYMBOL=VALUE | PARAMETER-URI=VALUE]...
+//                  [--sidechain-noise] [--output FILE] [SYMBOL=VALUE | PARAMETER-URI=VALUE]...
+//
+// --sidechain-noise feeds further audio inputs pink noise of their own instead of silence; --output writes
+// every output sample of the measured blocks to FILE (32-bit floats, the ports one after another per block),
+// so that two builds can be compared sample for sample.
 //
 // A setting whose name contains ':' is sent as patch:Set for that URI in the first block (and
 // takes effect before the warm-up); any other names a control input port.
@@ -100,6 +104,8 @@ struct Settings
     double warmupSeconds = 1.0;
     double seconds = 2.0;
     bool perBlock = false;
+    bool sidechainNoise = false;
+    std::string output;
     std::map<std::string, float> ports;
     std::vector<std::pair<std::string, float>> patches;
 };
@@ -107,7 +113,7 @@ struct Settings
 [[noreturn]] void usage()
 {
     std::fprintf (stderr, "usage: zarvo-lv2-cost URI [--block N] [--rate HZ] [--warmup S] [--seconds S] "
-                          "[--per-block] [SYMBOL=VALUE | PARAMETER-URI=VALUE]...\n");
+                          "[--per-block] [--sidechain-noise] [--output FILE] [SYMBOL=VALUE | PARAMETER-URI=VALUE]...\n");
     std::exit (2);
 }
 
@@ -131,6 +137,10 @@ Settings parse (int argc, char** argv)
             s.seconds = value();
         else if (arg == "--per-block")
             s.perBlock = true;
+        else if (arg == "--sidechain-noise")
+            s.sidechainNoise = true;
+        else if (arg == "--output" && i + 1 < argc)
+            s.output = argv[++i];
         else if (const auto equals = arg.rfind ('='); equals != std::string::npos && equals > 0)
         {
             const auto name = arg.substr (0, equals);
@@ -201,6 +211,11 @@ public:
         if (! connectPorts (world, plugin, instance))
             return 1;
 
+        if (! settings.output.empty() && (outputFile = std::fopen (settings.output.c_str(), "wb")) == nullptr)
+        {
+            std::fprintf (stderr, "cannot write %s\n", settings.output.c_str());
+            return 1;
+        }
         lilv_instance_activate (instance);
         const int warmupBlocks = blocksFor (settings.warmupSeconds);
         const int measuredBlocks = std::max (blocksFor (settings.seconds), 1);
@@ -220,6 +235,8 @@ public:
             }
         }
         lilv_instance_deactivate (instance);
+        if (outputFile != nullptr)
+            std::fclose (outputFile);
 
         std::printf ("frames %lld\nblocks %d\nblock %d\n", static_cast<long long> (measuredBlocks) * settings.block,
                      measuredBlocks, settings.block);
@@ -260,7 +277,7 @@ private:
             {
                 auto& buffers = input ? audioInputs : audioOutputs;
                 buffers.emplace_back (static_cast<std::size_t> (settings.block), 0.0f);
-                if (input && audioInputs.size() <= 2)
+                if (input && (audioInputs.size() <= 2 || settings.sidechainNoise))
                     mainInputs.push_back (audioInputs.size() - 1);
                 lilv_instance_connect_port (instance, index, buffers.back().data());
             }
@@ -307,7 +324,7 @@ private:
     {
         for (std::size_t input : mainInputs)
             for (float& sample : audioInputs[input])
-                sample = noise[input].next();
+                sample = noise[input % 4].next();
 
         for (std::size_t index : atomInputs)
         {
@@ -332,6 +349,9 @@ private:
 
     void addOutputPower()
     {
+        if (outputFile != nullptr)
+            for (auto& output : audioOutputs)
+                std::fwrite (output.data(), sizeof (float), output.size(), outputFile);
         for (auto& output : audioOutputs)
             for (float sample : output)
                 outputPower += static_cast<double> (sample) * sample;
@@ -359,7 +379,8 @@ private:
     std::vector<AtomBuffer> atomBuffers;
     std::vector<std::size_t> atomInputs, atomOutputs;
     double outputPower = 0.0, outputSamples = 0.0;
-    PinkNoise noise[2] { PinkNoise (1), PinkNoise (2) };
+    std::FILE* outputFile = nullptr;
+    PinkNoise noise[4] { PinkNoise (1), PinkNoise (2), PinkNoise (3), PinkNoise (4) };
 };
 } // namespace
 

@@ -142,13 +142,25 @@ void MakeRoom::crossfade (double* wet, double* dry, int numFrames, double fadeTa
 
 void MakeRoom::swapThroughDryDelay (double* dry, int numFrames) noexcept
 {
-    // Fully faded in: each dry sample comes out of the delay line as the new one goes in.
-    for (int i = 0; i < numFrames; ++i)
+    // Fully faded in: each dry sample comes out of the delay line as the new one goes in. The line holds
+    // frames as the chunk does, so a stereo chunk swaps whole runs of it.
+    for (int i = 0; i < numFrames;)
     {
+        const int run = std::min (numFrames - i, dryLength - dryPosition);
         double* delayed = dryDelay.data() + kMaxChannels * dryPosition;
-        for (int c = 0; c < numChannels; ++c)
-            std::swap (delayed[c], dry[2 * i + c]);
-        if (++dryPosition == dryLength)
+        if (numChannels == kMaxChannels)
+        {
+            std::swap_ranges (delayed, delayed + kMaxChannels * run, dry + 2 * i);
+        }
+        else
+        {
+            for (int k = 0; k < run; ++k)
+                for (int c = 0; c < numChannels; ++c)
+                    std::swap (delayed[kMaxChannels * k + c], dry[2 * (i + k) + c]);
+        }
+        i += run;
+        dryPosition += run;
+        if (dryPosition == dryLength)
             dryPosition = 0;
     }
 }

@@ -31,6 +31,71 @@ float displayedCut (double cutDb) noexcept
     return cutDb > 0.0 ? static_cast<float> (-cutDb) : 0.0f;
 }
 
+// The per-sample loops of a hop, compiled a second time for processors with 256-bit registers: the same
+// operations in the same order, so the same results.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KELTO_MAKE_ROOM_CLONES __attribute__ ((target_clones ("avx", "default")))
+#else
+#define KELTO_MAKE_ROOM_CLONES
+#endif
+
+KELTO_MAKE_ROOM_CLONES void multiplyInto (double* __restrict out, const double* __restrict a,
+                                          const double* __restrict b, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = a[k] * b[k];
+}
+
+KELTO_MAKE_ROOM_CLONES void addProducts (double* __restrict ring, const double* __restrict a,
+                                         const double* __restrict b, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        ring[k] += a[k] * b[k];
+}
+
+/** One unbroken run of a channel through the rings: the analysis ring takes the oldest sample of the delay,
+    the delay takes the input, and the input becomes the output ring's sample, which is cleared for the next
+    overlap-add. The channel's samples are every other one of frames. */
+KELTO_MAKE_ROOM_CLONES void passThroughRings (double* __restrict frames, double* __restrict delay,
+                                              double* __restrict analysis, double* __restrict output,
+                                              int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        analysis[i] = delay[i];
+        delay[i] = frames[2 * i];
+        frames[2 * i] = output[i];
+        output[i] = 0.0;
+    }
+}
+
+/** Each bin's power from one or two spectra (re, im pairs): (0 + |a|² (+ |b|²)) · scale, as the bins' sums
+    have always been formed. */
+KELTO_MAKE_ROOM_CLONES void binPowers (double* __restrict out, const double* __restrict a,
+                                       const double* __restrict b, double scale, int from, int to) noexcept
+{
+    if (b == nullptr)
+    {
+        for (int j = from; j < to; ++j)
+            out[j] = (a[2 * j] * a[2 * j] + a[2 * j + 1] * a[2 * j + 1]) * scale;
+        return;
+    }
+    for (int j = from; j < to; ++j)
+    {
+        double power = 0.0;
+        power += a[2 * j] * a[2 * j] + a[2 * j + 1] * a[2 * j + 1];
+        power += b[2 * j] * b[2 * j] + b[2 * j + 1] * b[2 * j + 1];
+        out[j] = power * scale;
+    }
+}
+
+KELTO_MAKE_ROOM_CLONES void addScaledRow (double* __restrict into, const double* __restrict row, double scale,
+                                          int n) noexcept
+{
+    for (int b = 0; b < n; ++b)
+        into[b] += row[b] * scale;
+}
+
 template <typename Values>
 double largestAround (const Values& values, int band, int reach, int numBands) noexcept
 {
@@ -68,9 +133,13 @@ void MakeRoomAnalyzer::allocate (double highestRate, int maxExtraDelay)
     }
     sourceRing.assign (n, 0.0);
     window.assign (n, 0.0);
+    halfWindow.assign (n, 0.0);
+    inverseWindow.assign (n, 0.0);
     binGain.assign (n / 2 + 1, 1.0);
     sourceFrame.allocate (n);
     sourceBins.allocate (n + 2);
+    binPower.allocate (n / 2 + 1);
+    binShares.allocate (n + 2);
     resynthesis.allocate (n);
 
     sampleRate = 0.0; // the geometry must be laid out again for the new tables
@@ -102,7 +171,13 @@ void MakeRoomAnalyzer::setup (double newSampleRate, int newNumChannels, int extr
         hop = fftSize / 4;
         mask = fftSize - 1;
         for (int k = 0; k < fftSize; ++k)
-            window[static_cast<std::size_t> (k)] = std::sin (kPi * k / fftSize);
+        {
+            const auto at = static_cast<std::size_t> (k);
+            window[at] = std::sin (kPi * k / fftSize);
+            halfWindow[at] = 0.5 * window[at];
+            inverseWindow[at] = 0.5 / fftSize * window[at];
+        }
+        silentPowerDb = powerDb (0.0);
 
         framePeriod = hop / sampleRate;
         powerScale = 8.0 / (static_cast<double> (fftSize) * fftSize);
@@ -138,6 +213,7 @@ void MakeRoomAnalyzer::reset() noexcept
     }
     std::fill_n (sourceRing.begin(), fftSize, 0.0);
     position = delayPosition = hopCounter = 0;
+    sourceZeroRun = fftSize;
 
     for (auto& frame : sourceHistory)
         frame.fill (kSilentDb);
@@ -178,34 +254,50 @@ void MakeRoomAnalyzer::process (double* frames, const double* source, int numFra
 
 void MakeRoomAnalyzer::pushSamples (double* frames, const double* source, int numFrames) noexcept
 {
-    // numFrames never exceeds a hop, which is shorter than the own-signal delay: it wraps at most once.
+    // numFrames never exceeds a hop, which is shorter than the own-signal delay: each ring wraps at most once,
+    // so the block goes through in at most three unbroken runs.
     for (int c = 0; c < numChannels; ++c)
     {
-        double* delay = inputDelay[c].data();
-        double* analysis = analysisRing[c].data();
-        double* output = outputRing[c].data();
         int p = position;
         int d = delayPosition;
-        for (int i = 0; i < numFrames; ++i)
+        for (int done = 0; done < numFrames;)
         {
-            double& sample = frames[2 * i + c];
-            analysis[p] = delay[d];
-            delay[d] = sample;
-            sample = output[p];
-            output[p] = 0.0;
-            p = (p + 1) & mask;
-            if (++d == delayLength)
-                d = 0;
+            const int run = std::min ({ numFrames - done, fftSize - p, delayLength - d });
+            passThroughRings (frames + 2 * done + c, inputDelay[c].data() + d, analysisRing[c].data() + p,
+                              outputRing[c].data() + p, run);
+            done += run;
+            p = (p + run) & mask;
+            d = d + run == delayLength ? 0 : d + run;
         }
     }
 
-    for (int i = 0; i < numFrames; ++i)
-        sourceRing[static_cast<std::size_t> ((position + i) & mask)] = source != nullptr ? source[i] : 0.0;
+    for (int done = 0; done < numFrames;)
+    {
+        const int at = (position + done) & mask;
+        const int run = std::min (numFrames - done, fftSize - at);
+        double* ring = sourceRing.data() + at;
+        if (source != nullptr)
+            std::copy (source + done, source + done + run, ring);
+        else
+            std::fill (ring, ring + run, 0.0);
+        done += run;
+    }
+    noteSourceSilence (source, numFrames);
 
     position = (position + numFrames) & mask;
     delayPosition += numFrames;
     if (delayPosition >= delayLength)
         delayPosition -= delayLength;
+}
+
+void MakeRoomAnalyzer::noteSourceSilence (const double* source, int numFrames) noexcept
+{
+    // How many of the newest source samples are zero, up to a whole window: a window of zeros has no power
+    // in any band, which the analysis then knows without a transform.
+    int zeros = 0;
+    while (zeros < numFrames && (source == nullptr || source[numFrames - 1 - zeros] == 0.0))
+        ++zeros;
+    sourceZeroRun = zeros == numFrames ? std::min (sourceZeroRun + numFrames, fftSize) : zeros;
 }
 
 void MakeRoomAnalyzer::analyseFrame (const MakeRoomSettings& settings) noexcept
@@ -220,13 +312,15 @@ void MakeRoomAnalyzer::analyseFrame (const MakeRoomSettings& settings) noexcept
 void MakeRoomAnalyzer::analyseSource() noexcept
 {
     const int numBands = bands.numBands();
-    windowRing (sourceRing.data(), sourceFrame.data());
-    fft.forward (bands.order(), sourceFrame.data(), sourceBins.data());
+    const bool silent = sourceZeroRun >= fftSize;
+    if (!silent)
+    {
+        windowRing (sourceRing.data(), sourceFrame.data());
+        fft.forward (bands.order(), sourceFrame.data(), sourceBins.data());
 
-    bandPower.fill (0.0);
-    const double* z = sourceBins.data();
-    for (int j = bands.firstBin(); j <= bands.lastBin(); ++j)
-        addBinPower (j, (z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1]) * powerScale, bandPower);
+        binPowers (binPower.data(), sourceBins.data(), nullptr, powerScale, bands.firstBin(), bands.lastBin() + 1);
+        bands.sumIntoBands (binPower.data(), bandPower.data(), binShares.data());
+    }
 
     historyIndex = (historyIndex + 1) % kHistoryFrames;
     auto& newest = sourceHistory[static_cast<std::size_t> (historyIndex)];
@@ -237,7 +331,7 @@ void MakeRoomAnalyzer::analyseSource() noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = static_cast<std::size_t> (b);
-        newest[i] = powerDb (bandPower[i]);
+        newest[i] = silent ? silentPowerDb : powerDb (bandPower[i]);
 
         double recent = newest[i];
         for (const auto& frame : sourceHistory)
@@ -260,18 +354,9 @@ void MakeRoomAnalyzer::analyseOwn() noexcept
     }
 
     // The mean power of the channels.
-    bandPower.fill (0.0);
-    const double scale = powerScale / numChannels;
-    for (int j = bands.firstBin(); j <= bands.lastBin(); ++j)
-    {
-        double power = 0.0;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const double* z = ownBins[c].data();
-            power += z[2 * j] * z[2 * j] + z[2 * j + 1] * z[2 * j + 1];
-        }
-        addBinPower (j, power * scale, bandPower);
-    }
+    binPowers (binPower.data(), ownBins[0].data(), numChannels > 1 ? ownBins[1].data() : nullptr,
+               powerScale / numChannels, bands.firstBin(), bands.lastBin() + 1);
+    bands.sumIntoBands (binPower.data(), bandPower.data(), binShares.data());
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -285,10 +370,8 @@ void MakeRoomAnalyzer::analyseOwn() noexcept
     bandPower.fill (0.0);
     for (int k = 0; k < numBands; ++k)
     {
-        const double* row = bands.spreadingFrom (k);
-        const double power = ownPower[static_cast<std::size_t> (k)] + kPowerFloor;
-        for (int b = 0; b < numBands; ++b)
-            bandPower[static_cast<std::size_t> (b)] += row[b] * power;
+        addScaledRow (bandPower.data(), bands.spreadingFrom (k), ownPower[static_cast<std::size_t> (k)] + kPowerFloor,
+                      numBands);
     }
 
     double loudness = kSilentDb;
@@ -394,7 +477,7 @@ void MakeRoomAnalyzer::resynthesise() noexcept
         // Unit gains everywhere: the inverse FFT would give back the windowed frame itself, so add that
         // (0.5 · w · (w · x)) and save the transform.
         for (int c = 0; c < numChannels; ++c)
-            overlapAdd (outputRing[c].data(), ownFrame[c].data(), 0.5);
+            overlapAdd (outputRing[c].data(), ownFrame[c].data(), halfWindow);
         return;
     }
 
@@ -412,7 +495,7 @@ void MakeRoomAnalyzer::resynthesise() noexcept
             z[2 * j + 1] *= binGain[static_cast<std::size_t> (j)];
         }
         fft.inverse (bands.order(), z, resynthesis.data());
-        overlapAdd (outputRing[c].data(), resynthesis.data(), 0.5 / fftSize);
+        overlapAdd (outputRing[c].data(), resynthesis.data(), inverseWindow);
     }
 }
 
@@ -422,28 +505,17 @@ void MakeRoomAnalyzer::windowRing (const double* ring, double* frame) const noex
     // Oldest sample first: the one at the current position.
     const int firstPart = fftSize - position;
     const double* w = window.data();
-    for (int k = 0; k < firstPart; ++k)
-        frame[k] = ring[position + k] * w[k];
-    for (int k = firstPart; k < fftSize; ++k)
-        frame[k] = ring[k - firstPart] * w[k];
+    multiplyInto (frame, ring + position, w, firstPart);
+    multiplyInto (frame + firstPart, ring, w + firstPart, fftSize - firstPart);
 }
 
-void MakeRoomAnalyzer::overlapAdd (double* ring, const double* frame, double scale) const noexcept
+void MakeRoomAnalyzer::overlapAdd (double* ring, const double* frame, const std::vector<double>& scaledWindow) const noexcept
 {
+    // scaledWindow holds scale · w, so each sample adds (scale · w) · frame, as it always has.
     const int firstPart = fftSize - position;
-    const double* w = window.data();
-    for (int k = 0; k < firstPart; ++k)
-        ring[position + k] += scale * w[k] * frame[k];
-    for (int k = firstPart; k < fftSize; ++k)
-        ring[k - firstPart] += scale * w[k] * frame[k];
-}
-
-void MakeRoomAnalyzer::addBinPower (int bin, double power, BandValues& into) const noexcept
-{
-    const auto& at = bands.bin (bin);
-    const int next = std::min (at.band + 1, bands.numBands() - 1);
-    into[static_cast<std::size_t> (at.band)] += power * (1.0 - at.fraction);
-    into[static_cast<std::size_t> (next)] += power * at.fraction;
+    const double* w = scaledWindow.data();
+    addProducts (ring + position, w, frame, firstPart);
+    addProducts (ring, w + firstPart, frame + firstPart, fftSize - firstPart);
 }
 
 double MakeRoomAnalyzer::interpolateBands (const BandValues& values,

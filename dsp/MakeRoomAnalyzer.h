@@ -87,6 +87,7 @@ private:
     using BandValues = std::array<double, MakeRoomBands::kMaxBands>;
 
     void pushSamples (double* frames, const double* source, int numFrames) noexcept;
+    void noteSourceSilence (const double* source, int numFrames) noexcept;
     void analyseFrame (const MakeRoomSettings& settings) noexcept;
     void analyseSource() noexcept;
     void analyseOwn() noexcept;
@@ -97,8 +98,7 @@ private:
     void resynthesise() noexcept;
 
     void windowRing (const double* ring, double* frame) const noexcept;
-    void overlapAdd (double* ring, const double* frame, double scale) const noexcept;
-    void addBinPower (int bin, double power, BandValues& bandPower) const noexcept;
+    void overlapAdd (double* ring, const double* frame, const std::vector<double>& scaledWindow) const noexcept;
     double interpolateBands (const BandValues& values, const MakeRoomBands::Position& at) const noexcept;
 
     // Capacity, set by allocate.
@@ -126,16 +126,22 @@ private:
     std::vector<double> outputRing[kMaxChannels];
     std::vector<double> sourceRing;
     std::vector<double> window;
+    std::vector<double> halfWindow;    // 0.5 · window: the overlap-add of an analysed frame
+    std::vector<double> inverseWindow; // 0.5 / N · window: the overlap-add of an inverse transform
     std::vector<double> binGain;
     int position = 0;
     int delayPosition = 0;
     int hopCounter = 0;
+    int sourceZeroRun = 0; // the newest source samples that are zero, up to a window
+    double silentPowerDb = 0.0;
 
     // FFT work arrays.
     AlignedBuffer ownFrame[kMaxChannels];
     AlignedBuffer ownBins[kMaxChannels];
     AlignedBuffer sourceFrame;
     AlignedBuffer sourceBins;
+    AlignedBuffer binPower;  // per bin, the power the bands add up
+    AlignedBuffer binShares; // its shares of the bands, scratch
     AlignedBuffer resynthesis;
 
     // Per band.

@@ -65,6 +65,8 @@ void MakeRoomBands::allocate (int maxOrder)
 
     spreading.assign (static_cast<std::size_t> (kMaxBands * kMaxBands), 0.0);
     bins.assign (static_cast<std::size_t> ((1 << maxOrder) / 2 + 1), Position{});
+    lowerShare.assign (bins.size(), 0.0);
+    upperShare.assign (bins.size(), 0.0);
     capacityOrder = maxOrder;
 }
 
@@ -156,6 +158,65 @@ void MakeRoomBands::mapBins (double binWidth) noexcept
         bins[static_cast<std::size_t> (j)] = locate (f);
         if (j < half && f <= lastCentre)
             highestBin = j;
+    }
+
+    // Bins rise in frequency, so each band's bins are one run of them.
+    int j = firstBin();
+    for (int b = 0; b < count; ++b)
+    {
+        bandBinStart[static_cast<std::size_t> (b)] = j;
+        while (j <= highestBin && bins[static_cast<std::size_t> (j)].band == b)
+        {
+            lowerShare[static_cast<std::size_t> (j)] = 1.0 - bins[static_cast<std::size_t> (j)].fraction;
+            upperShare[static_cast<std::size_t> (j)] = bins[static_cast<std::size_t> (j)].fraction;
+            ++j;
+        }
+    }
+    bandBinStart[static_cast<std::size_t> (count)] = j;
+}
+
+namespace
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
+void multiplyInto (double* __restrict out, const double* __restrict a, const double* __restrict b, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = a[k] * b[k];
+}
+
+/** acc + values[from] + values[from + 1] + ... in that order. */
+double addInOrder (double acc, const double* values, int from, int to) noexcept
+{
+    int k = from;
+    for (; k + 4 <= to; k += 4)
+        acc = acc + values[k] + values[k + 1] + values[k + 2] + values[k + 3];
+    for (; k < to; ++k)
+        acc += values[k];
+    return acc;
+}
+} // namespace
+
+void MakeRoomBands::sumIntoBands (const double* binPower, double* bandPower, double* shares) const noexcept
+{
+    // Band b gets the upper shares of band b − 1's bins, then the lower shares of its own. Bins of band b − 1
+    // all come before those of band b, so these are the sums adding bin after bin gives. (The last band, with
+    // no next one, has upper shares of 0 as well, which add nothing.)
+    const int first = firstBin();
+    const int end = bandBinStart[static_cast<std::size_t> (count)];
+    double* lower = shares;
+    double* upper = shares + size() / 2 + 1;
+    multiplyInto (lower + first, binPower + first, lowerShare.data() + first, end - first);
+    multiplyInto (upper + first, binPower + first, upperShare.data() + first, end - first);
+
+    for (int b = 0; b < count; ++b)
+    {
+        const auto at = static_cast<std::size_t> (b);
+        double sum = 0.0;
+        if (b > 0)
+            sum = addInOrder (sum, upper, bandBinStart[at - 1], bandBinStart[at]);
+        bandPower[b] = addInOrder (sum, lower, bandBinStart[at], bandBinStart[at + 1]);
     }
 }
 

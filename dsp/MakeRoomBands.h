@@ -55,6 +55,11 @@ public:
     /** Where FFT bin j (1 .. N/2) falls. */
     const Position& bin (int j) const noexcept { return bins[static_cast<std::size_t> (j)]; }
 
+    /** The power of bins firstBin .. lastBin (binPower[j]) added up into the bands: each bin's power shared
+        between the band at or below it and the next one by its position, the shares of each band added in
+        the order of their bins, from 0. binPower holds N/2 + 1 values, shares (scratch) N + 2. */
+    void sumIntoBands (const double* binPower, double* bandPower, double* shares) const noexcept;
+
     /** Where display point q (0 .. 63, 30 Hz to 20 kHz) falls. */
     const Position& displayPoint (int q) const noexcept { return display[static_cast<std::size_t> (q)]; }
 
@@ -79,5 +84,10 @@ private:
     std::array<Position, kDisplayPoints> display{};
     std::vector<double> spreading; // count × count, one row per source band
     std::vector<Position> bins;    // index 0 unused
+
+    // For sumIntoBands: each band's bins (firstBin .. lastBin only) as a range [from, to), and each bin's
+    // shares of its power, 1 − fraction for its band and fraction for the next.
+    std::array<int, kMaxBands + 1> bandBinStart{};
+    std::vector<double> lowerShare, upperShare;
 };
 } // namespace kelto::dsp
