@@ -453,15 +453,24 @@ bool processorHasAvx() noexcept
 } // namespace
 #endif
 
-const ChunkKernels& bestChunkKernels() noexcept
+const ChunkKernels* vectorChunkKernels() noexcept
 {
 #if KELTO_DSP_AVX_CLONES
-    static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane,   avx::stereoPeakThrough,
-                                             avx::stereoPeakThroughPair,
-                                             "avx"};
-    if (processorHasAvx())
-        return avxKernels;
+    static constexpr ChunkKernels avxKernels{avx::applyStereo, avx::applyLane, avx::stereoPeakThrough,
+                                             avx::stereoPeakThroughPair, "avx"};
+    static const bool available = processorHasAvx();
+    return available ? &avxKernels : nullptr;
+#else
+    return nullptr;
 #endif
+}
+
+const ChunkKernels& bestChunkKernels() noexcept
+{
+    if (const auto* fused = fusedChunkKernels())
+        return *fused;
+    if (const auto* vector = vectorChunkKernels())
+        return *vector;
     return baselineChunkKernels();
 }
 } // namespace kelto::dsp

@@ -5,9 +5,10 @@
 namespace kelto::dsp
 {
 /** The per-sample loops of one chunk, on interleaved stereo frames: frame i is frames[2i] (channel 0) and
-    frames[2i + 1] (channel 1), 16-byte aligned. The set exists twice, once for any x86-64 processor and once
-    in the three-operand vector encoding for processors that have it; both give bit-identical results because
-    they perform the same multiplies and adds in the same order. */
+    frames[2i + 1] (channel 1), 16-byte aligned. The set exists for any x86-64 processor and in the
+    three-operand vector encoding, which give bit-identical results because they perform the same multiplies
+    and adds in the same order, and with fused multiply-adds, whose results are those of the same formulas
+    rounded less often. */
 struct ChunkKernels
 {
     /** Runs both lanes through the sections in order, advancing coefficient ramps sample by sample. */
@@ -31,6 +32,14 @@ struct ChunkKernels
 
 /** Runs on every x86-64 processor. */
 const ChunkKernels& baselineChunkKernels() noexcept;
+
+/** The same set in the three-operand vector encoding, or null on a processor without one; bit-identical to
+    the one above. */
+const ChunkKernels* vectorChunkKernels() noexcept;
+
+/** The set in the fused multiply-add encoding, or null on a processor without one. Each multiply-add rounds
+    once where the other sets round twice, so its results differ from theirs in the last bits. */
+const ChunkKernels* fusedChunkKernels() noexcept;
 
 /** The fastest set this processor can run. */
 const ChunkKernels& bestChunkKernels() noexcept;

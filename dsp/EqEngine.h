@@ -93,7 +93,10 @@ public:
         faster versions, which differ from it in the last bits only. For comparisons. */
     void useExactDynamics (bool exact) noexcept;
 
-    /** Which per-sample kernels this engine runs ("avx" or "baseline"). */
+    /** Runs the per-sample loops with this set instead of the fastest one. For comparisons. */
+    void useKernels (const ChunkKernels& set) noexcept { kernels = &set; }
+
+    /** Which per-sample kernels this engine runs ("fma", "avx" or "baseline"). */
     const char* getKernelName() const noexcept { return kernels->name; }
 
 private:

@@ -33,8 +33,12 @@ Biquad normalised (double b0, double b1, double b2, double a0, double a1, double
     return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
+// A shelf of no gain is the identity (its numerator equals its denominator); as one it passes the signal
+// exactly through any arithmetic, fused multiply-adds included, where b = a leaves rounding residues.
 Biquad lowShelf (const Angle& w, double gainDb, double q) noexcept
 {
+    if (std::abs (gainDb) < 0.0001)
+        return Biquad{};
     const double a = std::pow (10.0, gainDb / 40.0);
     const double alpha = w.sinW0 / (2.0 * q);
     const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * alpha;
@@ -47,6 +51,8 @@ Biquad lowShelf (const Angle& w, double gainDb, double q) noexcept
 
 Biquad highShelf (const Angle& w, double gainDb, double q) noexcept
 {
+    if (std::abs (gainDb) < 0.0001)
+        return Biquad{};
     const double a = std::pow (10.0, gainDb / 40.0);
     const double alpha = w.sinW0 / (2.0 * q);
     const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * alpha;

@@ -1,4 +1,4 @@
-// Checks that every kernel set computes bit for bit what the plain transposed direct form with per-sample
+// Checks that the exact kernel sets compute bit for bit what the plain transposed direct form with per-sample
 // coefficient ramps computes, in each way the engine calls it.
 #include "dsp/ChunkKernels.h"
 #include "DspTestSupport.h"
@@ -236,10 +236,13 @@ TEST_P (KernelSet, PeakThroughASectionIsTheLargestFilteredMagnitude)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (AllKernelSets, KernelSet,
-                          ::testing::Values (&baselineChunkKernels(), &bestChunkKernels()),
+// The sets that compute the plain formulas exactly; the fused one is held against them in
+// FusedKernelsTests.
+INSTANTIATE_TEST_SUITE_P (ExactKernelSets, KernelSet,
+                          ::testing::Values (&baselineChunkKernels(),
+                                             vectorChunkKernels() != nullptr ? vectorChunkKernels() : &baselineChunkKernels()),
                           [] (const ::testing::TestParamInfo<const ChunkKernels*>& param) {
-                              return std::string (param.index == 0 ? "Baseline_" : "Best_") +
+                              return std::string (param.index == 0 ? "Baseline_" : "Vector_") +
                                      param.param->name;
                           });
 } // namespace

@@ -1,6 +1,6 @@
-// The fastest kernel set runs sections two at a time (unramped ones as a wavefront, detectors of two
-// bands side by side) and host samples four frames at a time; its output, peaks and section states must
-// be those of the plain set bit for bit, down to one-frame blocks and odd numbers of sections.
+// The vector kernel set runs sections two at a time (unramped ones as a wavefront, detectors of two bands
+// side by side) and host samples four frames at a time; its output, peaks and section states must be those
+// of the plain set bit for bit, down to one-frame blocks and odd numbers of sections.
 #include "DspTestSupport.h"
 #include "dsp/ChunkKernels.h"
 #include "dsp/HostFrameKernels.h"
@@ -54,9 +54,11 @@ bool sameBits (const SectionRuntime& a, const SectionRuntime& b)
            a.rampCounter[0] == b.rampCounter[0] && a.rampCounter[1] == b.rampCounter[1];
 }
 
-TEST (KernelPairing, FastestSetMatchesThePlainOneBitForBit)
+TEST (KernelPairing, VectorSetMatchesThePlainOneBitForBit)
 {
-    const auto& best = bestChunkKernels();
+    if (vectorChunkKernels() == nullptr)
+        GTEST_SKIP() << "this processor has no 256-bit registers";
+    const auto& best = *vectorChunkKernels();
     const auto& plain = baselineChunkKernels();
     for (const std::string pattern : { "ss", "sss", "ssssssss", "srs", "ssrss", "s" })
         for (const int numFrames : { 1, 2, 3, 17, 32 })
@@ -84,11 +86,14 @@ TEST (KernelPairing, FastestSetMatchesThePlainOneBitForBit)
         }
 }
 
+// Within each set, two detectors at once compute what each computes alone.
 TEST (KernelPairing, TwoDetectorsAtOnceGiveEachItsOwnPeakAndState)
 {
-    for (const auto* kernels : { &bestChunkKernels(), &baselineChunkKernels() })
+    for (const auto* kernels : { &baselineChunkKernels(), vectorChunkKernels(), fusedChunkKernels() })
         for (const int numFrames : { 1, 5, 32 })
         {
+            if (kernels == nullptr)
+                continue;
             SCOPED_TRACE (std::string (kernels->name) + " over " + std::to_string (numFrames));
             auto together = sectionsFor ("ss");
             auto alone = sectionsFor ("ss");
@@ -98,8 +103,8 @@ TEST (KernelPairing, TwoDetectorsAtOnceGiveEachItsOwnPeakAndState)
 
             double peaks[2];
             kernels->stereoPeakThroughPair (together[0], together[1], frames, numFrames, peaks);
-            EXPECT_EQ (peaks[0], baselineChunkKernels().stereoPeakThrough (alone[0], frames, numFrames));
-            EXPECT_EQ (peaks[1], baselineChunkKernels().stereoPeakThrough (alone[1], frames, numFrames));
+            EXPECT_EQ (peaks[0], kernels->stereoPeakThrough (alone[0], frames, numFrames));
+            EXPECT_EQ (peaks[1], kernels->stereoPeakThrough (alone[1], frames, numFrames));
             EXPECT_TRUE (sameBits (together[0], alone[0]));
             EXPECT_TRUE (sameBits (together[1], alone[1]));
             EXPECT_TRUE (std::equal (input.begin(), input.end(), frames)) << "the frames are only read";
