@@ -213,6 +213,7 @@ void MakeRoomAnalyzer::reset() noexcept
     }
     std::fill_n (sourceRing.begin(), fftSize, 0.0);
     position = delayPosition = hopCounter = 0;
+    ownStep = 0;
     sourceZeroRun = fftSize;
 
     for (auto& frame : sourceHistory)
@@ -240,16 +241,69 @@ void MakeRoomAnalyzer::process (double* frames, const double* source, int numFra
 
     for (int done = 0; done < numFrames;)
     {
-        const int run = std::min (numFrames - done, hop - hopCounter);
+        const int next = nextOwnStepAt();
+        const int run = std::min (numFrames - done, next - hopCounter);
         pushSamples (frames + 2 * done, source != nullptr ? source + done : nullptr, run);
         done += run;
         hopCounter += run;
         if (hopCounter == hop)
         {
-            hopCounter = 0;
             analyseFrame (settings);
+            hopCounter = 0;
+        }
+        else if (hopCounter == next)
+        {
+            takeOwnStep();
         }
     }
+}
+
+// The own signal runs at least two hops behind the source, so the whole of its next frame is known a hop
+// before that frame is due: its transforms and band levels are worked out a step at a time over the hop
+// before (a fifth, two fifths, and so on through it), so that no single block pays for all of them.
+// Each step does the arithmetic it always did, on the same samples.
+int MakeRoomAnalyzer::nextOwnStepAt() const noexcept
+{
+    return ownStep < kOwnSteps ? (ownStep + 1) * hop / (kOwnSteps + 1) : hop;
+}
+
+void MakeRoomAnalyzer::takeOwnStep() noexcept
+{
+    if (ownStep < numChannels)
+    {
+        windowNextOwnFrame (ownStep);
+        fft.forward (bands.order(), ownFrame[ownStep].data(), ownBins[ownStep].data());
+    }
+    else if (ownStep == kOwnSteps - 2)
+    {
+        followOwnPower();
+    }
+    else if (ownStep == kOwnSteps - 1)
+    {
+        spreadOwnPower();
+    }
+    ++ownStep;
+}
+
+void MakeRoomAnalyzer::windowNextOwnFrame (int channel) noexcept
+{
+    // The frame due at the hop's end: the newest fftSize − r samples of the analysis ring, then the r oldest
+    // of the delay, which will reach the ring in the r samples still to come.
+    const int r = hop - hopCounter;
+    const double* w = window.data();
+    double* frame = ownFrame[channel].data();
+    const double* ring = analysisRing[channel].data();
+    const double* delay = inputDelay[channel].data();
+
+    const int fromRing = fftSize - r;
+    const int ringStart = (position + r) & mask;
+    const int ringFirst = std::min (fromRing, fftSize - ringStart);
+    multiplyInto (frame, ring + ringStart, w, ringFirst);
+    multiplyInto (frame + ringFirst, ring, w + ringFirst, fromRing - ringFirst);
+
+    const int delayFirst = std::min (r, delayLength - delayPosition);
+    multiplyInto (frame + fromRing, delay + delayPosition, w + fromRing, delayFirst);
+    multiplyInto (frame + fromRing + delayFirst, delay, w + fromRing + delayFirst, r - delayFirst);
 }
 
 void MakeRoomAnalyzer::pushSamples (double* frames, const double* source, int numFrames) noexcept
@@ -302,8 +356,14 @@ void MakeRoomAnalyzer::noteSourceSilence (const double* source, int numFrames) n
 
 void MakeRoomAnalyzer::analyseFrame (const MakeRoomSettings& settings) noexcept
 {
+    // Steps of the own analysis still to take (a block longer than a quarter hop can run past them) come
+    // first; they touch nothing the source's analysis does.
+    while (ownStep < kOwnSteps)
+        takeOwnStep();
+    ownStep = 0;
+
     analyseSource();
-    analyseOwn();
+    followOwnLoudness();
     updateCuts (settings);
     publishDisplay();
     resynthesise();
@@ -344,16 +404,10 @@ void MakeRoomAnalyzer::analyseSource() noexcept
     sourceLoudness.update (loudness);
 }
 
-void MakeRoomAnalyzer::analyseOwn() noexcept
+void MakeRoomAnalyzer::followOwnPower() noexcept
 {
-    const int numBands = bands.numBands();
-    for (int c = 0; c < numChannels; ++c)
-    {
-        windowRing (analysisRing[c].data(), ownFrame[c].data());
-        fft.forward (bands.order(), ownFrame[c].data(), ownBins[c].data());
-    }
-
     // The mean power of the channels.
+    const int numBands = bands.numBands();
     binPowers (binPower.data(), ownBins[0].data(), numChannels > 1 ? ownBins[1].data() : nullptr,
                powerScale / numChannels, bands.firstBin(), bands.lastBin() + 1);
     bands.sumIntoBands (binPower.data(), bandPower.data(), binShares.data());
@@ -363,25 +417,29 @@ void MakeRoomAnalyzer::analyseOwn() noexcept
         const auto i = static_cast<std::size_t> (b);
         ownPower[i] += (bandPower[i] - ownPower[i]) * ownSmoothing;
     }
+}
 
+void MakeRoomAnalyzer::spreadOwnPower() noexcept
+{
     // The own track masks beyond its own bands: spread each band's power over its neighbours. Adding up
     // scaled rows rather than taking one long dot product per band keeps the sums independent, so they
     // vectorise.
+    const int numBands = bands.numBands();
     bandPower.fill (0.0);
     for (int k = 0; k < numBands; ++k)
-    {
         addScaledRow (bandPower.data(), bands.spreadingFrom (k), ownPower[static_cast<std::size_t> (k)] + kPowerFloor,
                       numBands);
-    }
-
-    double loudness = kSilentDb;
     for (int b = 0; b < numBands; ++b)
-    {
-        const auto i = static_cast<std::size_t> (b);
-        ownSpread[i] = powerDb (bandPower[i]);
+        ownSpread[static_cast<std::size_t> (b)] = powerDb (bandPower[static_cast<std::size_t> (b)]);
+}
+
+void MakeRoomAnalyzer::followOwnLoudness() noexcept
+{
+    // At the hop itself, as the range may have moved since the bands were worked out.
+    double loudness = kSilentDb;
+    for (int b = 0; b < bands.numBands(); ++b)
         if (bands.range (b) > 0.5)
-            loudness = std::max (loudness, ownSpread[i] + bands.weightDb (b));
-    }
+            loudness = std::max (loudness, ownSpread[static_cast<std::size_t> (b)] + bands.weightDb (b));
     ownLoudness.update (loudness);
 }
 

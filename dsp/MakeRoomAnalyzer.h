@@ -90,7 +90,12 @@ private:
     void noteSourceSilence (const double* source, int numFrames) noexcept;
     void analyseFrame (const MakeRoomSettings& settings) noexcept;
     void analyseSource() noexcept;
-    void analyseOwn() noexcept;
+    int nextOwnStepAt() const noexcept;
+    void takeOwnStep() noexcept;
+    void windowNextOwnFrame (int channel) noexcept;
+    void followOwnPower() noexcept;
+    void spreadOwnPower() noexcept;
+    void followOwnLoudness() noexcept;
     void updateCuts (const MakeRoomSettings& settings) noexcept;
     double targetCut (int band, const MakeRoomSettings& settings) const noexcept;
     void publishDisplay() noexcept;
@@ -132,6 +137,8 @@ private:
     int position = 0;
     int delayPosition = 0;
     int hopCounter = 0;
+    static constexpr int kOwnSteps = 4; // channel 0's transform, channel 1's, the band powers, their spread
+    int ownStep = 0;                    // steps taken towards the own frame due at the hop's end
     int sourceZeroRun = 0; // the newest source samples that are zero, up to a window
     double silentPowerDb = 0.0;
 

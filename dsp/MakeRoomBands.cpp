@@ -180,7 +180,7 @@ namespace
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__ ((target_clones ("avx", "default")))
 #endif
-void multiplyInto (double* __restrict out, const double* __restrict a, const double* __restrict b, int n) noexcept
+void multiplyShares (double* __restrict out, const double* __restrict a, const double* __restrict b, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
         out[k] = a[k] * b[k];
@@ -207,8 +207,8 @@ void MakeRoomBands::sumIntoBands (const double* binPower, double* bandPower, dou
     const int end = bandBinStart[static_cast<std::size_t> (count)];
     double* lower = shares;
     double* upper = shares + size() / 2 + 1;
-    multiplyInto (lower + first, binPower + first, lowerShare.data() + first, end - first);
-    multiplyInto (upper + first, binPower + first, upperShare.data() + first, end - first);
+    multiplyShares (lower + first, binPower + first, lowerShare.data() + first, end - first);
+    multiplyShares (upper + first, binPower + first, upperShare.data() + first, end - first);
 
     for (int b = 0; b < count; ++b)
     {

@@ -111,7 +111,7 @@ public:
     int getSubBlockOffset() const noexcept { return subBlockOffset; }
 
     /** The main oversampler's exact latency at the index in force, in host samples. */
-    float getOversamplerLatency() const noexcept { return oversamplers.mainLatency (oversamplingIndex.load()); }
+    float getOversamplerLatency() const noexcept { return static_cast<float> (oversamplers.mainLatency (oversamplingIndex.load())); }
 
     /** Samples processed since the last prepare. */
     std::int64_t getBlockSampleCounter() const noexcept { return blockSampleCounter; }
