@@ -36,6 +36,22 @@ void DelayLine::process (const float* const* input, float* const* output, int nu
     isClear = false;
 }
 
+void DelayLine::write (const float* const* input, int numChannels, int numSamples) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, kMaxChannels);
+    if (numChannels == 0 || numSamples <= 0)
+        return;
+
+    // Of a block longer than the ring only its last ring's worth stays.
+    const int size = ring.getSize();
+    const int skipped = std::max (numSamples - size, 0);
+    ring.advance (skipped);
+    for (int c = 0; c < numChannels; ++c)
+        ring.write (c, input[c] + skipped, numSamples - skipped);
+    ring.advance (numSamples - skipped);
+    isClear = false;
+}
+
 // While the block and the delayed stretch before it fit in the ring together, writing the whole block
 // first and then reading it back gives what writing and reading sample by sample gives, also in place:
 // two copies per channel, whatever the delay, and none for the output of a zero delay in place.

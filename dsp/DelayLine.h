@@ -24,6 +24,10 @@ public:
     void process (const float* const* input, float* const* output, int numChannels, int numSamples,
                   int delay) noexcept;
 
+    /** Only the writing half of process: the block goes into the ring, so that later blocks can be read
+        back delayed, while nothing of it is needed delayed now. */
+    void write (const float* const* input, int numChannels, int numSamples) noexcept;
+
 private:
     void copyThroughRing (const float* const* input, float* const* output, int numChannels, int numSamples,
                           int delay) noexcept;

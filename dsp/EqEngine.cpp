@@ -227,6 +227,12 @@ void EqEngine::process (float* const* channels, int hostChannels, int numSamples
         return;
 
     const int n = std::min (hostChannels, numChannels);
+    if (onlyScales() && !autoGainDirty && output.isGainSteady())
+    {
+        scaleBlock (channels, n, numSamples, postMonoOut);
+        return;
+    }
+
     for (int offset = 0; offset < numSamples; offset += kChunkSize)
     {
         const int numFrames = std::min (kChunkSize, numSamples - offset);
@@ -275,6 +281,27 @@ void EqEngine::scaleChunk (float* const* channels, int hostChannels, int offset,
     // Rounding keeps the order of magnitudes, so the largest output is the largest input scaled.
     for (int c = 0; c < hostChannels; ++c)
         output.updateMeters (c, inMax[c] * std::abs (signedGain), inMax[c], numFrames);
+}
+
+void EqEngine::scaleBlock (float* const* channels, int hostChannels, int numSamples, float* monoTap) noexcept
+{
+    // As chunk after chunk would: the gain is the same in each, the meters follow each chunk's peak.
+    const double gain = output.chunkGain();
+    const double signedGain = global.invertPolarity ? -gain : gain;
+    for (int offset = 0; offset < numSamples; offset += kChunksAtOnce * kChunkSize)
+    {
+        const int numFrames = std::min (kChunksAtOnce * kChunkSize, numSamples - offset);
+        float* left = channels[0] + offset;
+        float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
+        if (monoTap != nullptr)
+            hostKernels->tapHost (left, numChannels > 1 ? (right != nullptr ? right : left) : nullptr, gain,
+                                  monoTap + offset, numFrames);
+
+        double maxima[2][kChunksAtOnce];
+        hostKernels->scaleChunks (left, right, signedGain, numFrames, kChunkSize, maxima[0], maxima[1]);
+        for (int c = 0; c < hostChannels; ++c)
+            output.updateMetersOverChunks (c, maxima[c], signedGain, numFrames, kChunkSize);
+    }
 }
 
 void EqEngine::loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept

@@ -111,6 +111,8 @@ private:
 
     bool onlyScales() const noexcept;
     void scaleChunk (float* const* channels, int hostChannels, int offset, int numFrames, float* monoTap) noexcept;
+    void scaleBlock (float* const* channels, int hostChannels, int numSamples, float* monoTap) noexcept;
+    static constexpr int kChunksAtOnce = 64; // chunks scaled per kernel call while the gain stays
     void loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept;
     const double* sidechainFrames (int numFrames) noexcept;
     double runChunk (int numFrames, const float* makeRoomSource, float* monoTap) noexcept;

@@ -218,6 +218,18 @@ void scaleInPlace (float* left, float* right, double gain, int numFrames, double
     inMax[1] = right != nullptr ? scaleChannelImpl (right, gain, numFrames) : 0.0;
 }
 
+void scaleChunks (float* left, float* right, double gain, int numFrames, int chunkFrames, double* leftMaxima,
+                  double* rightMaxima) noexcept
+{
+    for (int start = 0, chunk = 0; start < numFrames; start += chunkFrames, ++chunk)
+    {
+        const int n = std::min (chunkFrames, numFrames - start);
+        leftMaxima[chunk] = scaleChannelImpl (left + start, gain, n);
+        if (right != nullptr)
+            rightMaxima[chunk] = scaleChannelImpl (right + start, gain, n);
+    }
+}
+
 void tapFrames (const double* frames, bool stereo, double gain, float* tap, int numFrames) noexcept
 {
     tapFramesImpl (frames, stereo, gain, tap, numFrames);
@@ -231,8 +243,9 @@ void tapHost (const float* left, const float* right, double gain, float* tap, in
 
 const HostFrameKernels& baselineHostFrameKernels() noexcept
 {
-    static constexpr HostFrameKernels kernels{baseline::loadFrames,   baseline::storeFrames, baseline::scaleInPlace,
-                                              baseline::tapFrames,    baseline::tapHost,     "baseline"};
+    static constexpr HostFrameKernels kernels{baseline::loadFrames, baseline::storeFrames, baseline::scaleInPlace,
+                                              baseline::scaleChunks, baseline::tapFrames, baseline::tapHost,
+                                              "baseline"};
     return kernels;
 }
 
@@ -380,6 +393,18 @@ KELTO_DSP_AVX void scaleInPlace (float* left, float* right, double gain, int num
     inMax[1] = right != nullptr ? scaleChannelWide (right, gain, numFrames) : 0.0;
 }
 
+KELTO_DSP_AVX void scaleChunks (float* left, float* right, double gain, int numFrames, int chunkFrames,
+                                double* leftMaxima, double* rightMaxima) noexcept
+{
+    for (int start = 0, chunk = 0; start < numFrames; start += chunkFrames, ++chunk)
+    {
+        const int n = std::min (chunkFrames, numFrames - start);
+        leftMaxima[chunk] = scaleChannelWide (left + start, gain, n);
+        if (right != nullptr)
+            rightMaxima[chunk] = scaleChannelWide (right + start, gain, n);
+    }
+}
+
 KELTO_DSP_AVX void tapFrames (const double* frames, bool stereo, double gain, float* tap, int numFrames) noexcept
 {
     tapFramesWide (frames, stereo, gain, tap, numFrames);
@@ -404,8 +429,9 @@ bool processorHasAvx() noexcept
 const HostFrameKernels& bestHostFrameKernels() noexcept
 {
 #if KELTO_DSP_AVX_CLONES
-    static constexpr HostFrameKernels avxKernels{avx::loadFrames, avx::storeFrames, avx::scaleInPlace,
-                                                 avx::tapFrames,  avx::tapHost,     "avx"};
+    static constexpr HostFrameKernels avxKernels{avx::loadFrames,  avx::storeFrames, avx::scaleInPlace,
+                                                 avx::scaleChunks, avx::tapFrames,   avx::tapHost,
+                                                 "avx"};
     if (processorHasAvx())
         return avxKernels;
 #endif

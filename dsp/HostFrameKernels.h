@@ -22,6 +22,11 @@ struct HostFrameKernels
         channel. The same result as loading, scaling and storing the frames. */
     void (*scaleInPlace) (float* left, float* right, double gain, int numFrames, double* inMax) noexcept;
 
+    /** The same over a whole block of chunks of chunkFrames (the last may be shorter): each chunk's largest
+        input magnitude per channel goes into leftMaxima and rightMaxima (unused without a right channel). */
+    void (*scaleChunks) (float* left, float* right, double gain, int numFrames, int chunkFrames, double* leftMaxima,
+                         double* rightMaxima) noexcept;
+
     /** The mono tap of stereo frames, gain · (l + r) / 2 per frame, or gain · l of a mono engine's. */
     void (*tapFrames) (const double* frames, bool stereo, double gain, float* tap, int numFrames) noexcept;
 

@@ -60,6 +60,23 @@ void OutputStage::updateMeters (int channel, double outMax, double inMax, int nu
     inPeak[channel].store (followPeak (inPeak[channel].load (relaxed), inMax, fall), relaxed);
 }
 
+void OutputStage::updateMetersOverChunks (int channel, const double* inMaxima, double gain, int numFrames,
+                                          int chunkFrames) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    double out = outPeak[channel].load (relaxed);
+    double in = inPeak[channel].load (relaxed);
+    const double magnitude = std::abs (gain);
+    for (int start = 0, chunk = 0; start < numFrames; start += chunkFrames, ++chunk)
+    {
+        const double fall = meterFall (std::min (chunkFrames, numFrames - start));
+        out = followPeak (out, inMaxima[chunk] * magnitude, fall);
+        in = followPeak (in, inMaxima[chunk], fall);
+    }
+    outPeak[channel].store (out, relaxed);
+    inPeak[channel].store (in, relaxed);
+}
+
 void OutputStage::resetMeters() noexcept
 {
     for (auto* peak : { &outPeak[0], &outPeak[1], &inPeak[0], &inPeak[1] })

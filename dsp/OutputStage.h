@@ -31,8 +31,16 @@ public:
     double autoGainDb() const noexcept { return autoGain; }
     float displayAutoGainDb() const noexcept { return displayAutoGain.load (std::memory_order_relaxed); }
 
+    /** Whether the output gain has arrived where it glides to: chunkGain stays as it is. */
+    bool isGainSteady() const noexcept { return outGainRemaining <= 0; }
+
     /** Meters rise at once to a chunk's peak and fall with a 0.3 s time constant. */
     void updateMeters (int channel, double outMax, double inMax, int numFrames) noexcept;
+
+    /** The same for the chunks of a block that only scaled its input by gain: chunk k of chunkFrames (the
+        last may be shorter) had the largest input inMaxima[k], and so the largest output inMaxima[k] · |gain|. */
+    void updateMetersOverChunks (int channel, const double* inMaxima, double gain, int numFrames,
+                                 int chunkFrames) noexcept;
     void resetMeters() noexcept;
 
     /** Meter values in dB; the conversion happens here, on the reading side, instead of in every chunk. */

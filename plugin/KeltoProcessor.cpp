@@ -294,8 +294,13 @@ void KeltoProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int star
         juce::roundToInt (oversamplers.mainLatency (index)) + engine.getMakeRoomLatency() / factor;
     const int extraDelay = juce::jmax (0, session.getMirrorLatency() - processingLatency);
 
+    // The delayed dry signal is heard only while bypassed or fading there or back; the line records the
+    // track's past all the same, so that a bypass can start from it.
     float* const* dryChannels = dryBuffer.getArrayOfWritePointers();
-    dryDelay.process (mainChannels, dryChannels, numMain, numSamples, processingLatency + extraDelay);
+    if (fullyBypassed || softBypass.needsMixing (bypassOn))
+        dryDelay.process (mainChannels, dryChannels, numMain, numSamples, processingLatency + extraDelay);
+    else
+        dryDelay.write (mainChannels, numMain, numSamples);
 
     if (fullyBypassed)
     {

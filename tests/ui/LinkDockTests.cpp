@@ -60,6 +60,18 @@ protected:
         dock->setSize (width, height);
     }
 
+    /** Closes the dock and its view where a test's own processors go: a view never outlives its processor,
+        as an editor never outlives its plug-in. */
+    struct ClosesDock
+    {
+        LinkDockTest& test;
+        ~ClosesDock()
+        {
+            test.dock.reset();
+            test.view.reset();
+        }
+    };
+
     OtherTrack& addTrack (const juce::String& name, std::uint32_t colour = 0xff3fa7e0)
     {
         others.push_back (std::make_unique<OtherTrack> (region.bus(), name, colour));
@@ -190,6 +202,7 @@ TEST_F (LinkDockTest, OneInstanceShowsTheSumAndItsOwnLaneFillingTheHeight)
 TEST_F (LinkDockTest, TwoInstancesShowTheOwnTrackFirstAndTheClickHint)
 {
     auto second = std::make_unique<KeltoProcessor> (region.bus());
+    const ClosesDock closes { *this };
     publishIdentities ({ own.get(), second.get() });
     makeDock (546, 760, second.get());
 
@@ -217,6 +230,7 @@ TEST_F (LinkDockTest, ThirtyThreeInstancesFillTheSessionAndTheLastRunsAlone)
         more.push_back (std::make_unique<KeltoProcessor> (region.bus()));
         stampHeartbeats (platform::linkClockMicros()); // so that the 33rd finds no stale slot to take
     }
+    const ClosesDock closes { *this };
 
     auto& fifth = *more[3];
     ASSERT_EQ (fifth.getLinkSlot(), 4);
@@ -257,6 +271,7 @@ TEST_F (LinkDockTest, LanesFollowJoinOrderNotSlotOrder)
 TEST_F (LinkDockTest, NotLinkedShowsTheOwnLaneFlatWithTheHostsName)
 {
     auto alone = zarvo::test::makeUnlinkedProcessor();
+    const ClosesDock closes { *this };
     juce::AudioProcessor::TrackProperties properties;
     properties.name = "Bass";
     alone->updateTrackProperties (properties);
