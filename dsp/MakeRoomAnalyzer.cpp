@@ -264,7 +264,7 @@ void MakeRoomAnalyzer::process (double* frames, const double* source, int numFra
 // Each step does the arithmetic it always did, on the same samples.
 int MakeRoomAnalyzer::nextOwnStepAt() const noexcept
 {
-    return ownStep < kOwnSteps ? (ownStep + 1) * hop / (kOwnSteps + 1) : hop;
+    return analysesAhead && ownStep < kOwnSteps ? (ownStep + 1) * hop / (kOwnSteps + 1) : hop;
 }
 
 void MakeRoomAnalyzer::takeOwnStep() noexcept

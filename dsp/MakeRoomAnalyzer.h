@@ -58,6 +58,10 @@ public:
     void process (double* frames, const double* source, int numFrames,
                   const MakeRoomSettings& settings) noexcept;
 
+    /** Whether the own track's next frame is worked out over the hop before it is due (the default) or all
+        at the hop, as the same arithmetic in one go. For comparisons. */
+    void setAnalysesAhead (bool ahead) noexcept { analysesAhead = ahead; }
+
     /** Delay from input to output in samples: N + 2·H + extraDelay. */
     int getLatency() const noexcept { return fftSize + delayLength; }
 
@@ -139,6 +143,7 @@ private:
     int hopCounter = 0;
     static constexpr int kOwnSteps = 4; // channel 0's transform, channel 1's, the band powers, their spread
     int ownStep = 0;                    // steps taken towards the own frame due at the hop's end
+    bool analysesAhead = true;
     int sourceZeroRun = 0; // the newest source samples that are zero, up to a window
     double silentPowerDb = 0.0;
 

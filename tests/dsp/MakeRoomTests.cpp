@@ -1,6 +1,7 @@
 // Checks Make Room in the engine: its band layout and latency, the plain delay it adds without a source,
 // where and while a source makes it cut and by how much, the limits, the rebuild on a new extra delay,
-// switching it off or resetting it, and that switching it on allocates nothing.
+// switching it off or resetting it, that working out the own frame ahead changes no sample, and that
+// switching it on allocates nothing.
 #include "DspTestSupport.h"
 #include "dsp/EqEngine.h"
 #include "tests/AllocationCounter.h"
@@ -439,6 +440,55 @@ TEST_F (MakeRoomTest, SwitchingOffOrResettingGoesBackToThePlainSignal)
             EXPECT_LT (deviationFromDelayed (left, in, latencyAfter, plainTo + 512, total), 1e-6);
         }
     }
+}
+
+// The own track's next frame is worked out a step at a time over the hop before it is due; worked out all
+// at the hop instead, the same samples come out bit for bit, whatever the chunks, while it cuts, with a
+// range moved between the steps and the hop, at two rates.
+TEST (MakeRoomAnalyzer, WorkingOutTheOwnFrameAheadChangesNoSample)
+{
+    for (const double fs : { 48000.0, 96000.0 })
+        for (const int chunk : { 32, 7 })
+        {
+            SCOPED_TRACE (::testing::Message() << fs << " Hz in chunks of " << chunk);
+            MakeRoomAnalyzer ahead, atTheHop;
+            for (auto* analyzer : { &ahead, &atTheHop })
+            {
+                analyzer->allocate (fs, 700);
+                analyzer->setup (fs, 2, 700);
+            }
+            atTheHop.setAnalysesAhead (false);
+            MakeRoomSettings settings;
+            settings.on = true;
+
+            const int total = static_cast<int> (2.0 * fs);
+            const auto track = noise (total, 9, 0.2f);
+            const auto source = noise (total, 10, 0.3f);
+            std::vector<double> framesAhead (2 * static_cast<size_t> (chunk)), framesAtTheHop = framesAhead;
+            std::vector<double> sourceChunk (static_cast<size_t> (chunk));
+            double largestCut = 0.0;
+            for (int start = 0; start + chunk <= total; start += chunk)
+            {
+                if (start == total / 2 + 301)
+                    for (auto* analyzer : { &ahead, &atTheHop })
+                        analyzer->setRange (200.0, 6000.0);
+                for (int i = 0; i < chunk; ++i)
+                {
+                    const double x = track[static_cast<size_t> (start + i)];
+                    framesAhead[2 * static_cast<size_t> (i)] = x;
+                    framesAhead[2 * static_cast<size_t> (i) + 1] = -0.5 * x;
+                    // The source sounds only in the middle second: the cut starts and ends.
+                    const bool sounding = start > total / 4 && start < 3 * total / 4;
+                    sourceChunk[static_cast<size_t> (i)] = sounding ? source[static_cast<size_t> (start + i)] : 0.0;
+                }
+                framesAtTheHop = framesAhead;
+                ahead.process (framesAhead.data(), sourceChunk.data(), chunk, settings);
+                atTheHop.process (framesAtTheHop.data(), sourceChunk.data(), chunk, settings);
+                ASSERT_EQ (framesAhead, framesAtTheHop) << "at sample " << start;
+                largestCut = std::max (largestCut, ahead.getBandCut (ahead.getBands().numBands() / 2));
+            }
+            EXPECT_GT (largestCut, 1.0) << "it cut";
+        }
 }
 
 TEST_F (MakeRoomTest, SwitchingOnAllocatesNothing)
