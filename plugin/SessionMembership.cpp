@@ -15,9 +15,19 @@ SessionMembership::SessionMembership (KeltoProcessor& owner, link::LinkMember& l
 {
 }
 
+SessionMembership::~SessionMembership()
+{
+    if (listening)
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+}
+
 void SessionMembership::start()
 {
     parameterValues.resize (static_cast<size_t> (juce::jmin (processor.getParameters().size(), link::kMaxParameters)));
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+    listening = true;
 
     if (member.isActive())
     {
@@ -71,21 +81,19 @@ void SessionMembership::publishIdentity()
 
 void SessionMembership::publishAllParameters()
 {
-    const auto& list = processor.getParameters();
-    bool changed = false;
-    for (size_t i = 0; i < parameterValues.size(); ++i)
-    {
-        const float value = list[static_cast<int> (i)]->getValue();
-        changed = changed || value != parameterValues[i];
-        parameterValues[i] = value;
-    }
-
-    // Values that stayed go out again now and then all the same: a slot taken anew, or written over
-    // by another process, gets them back within a second.
+    // Reading every value costs hundreds of conversions to the normalised range, so a tick with no change
+    // reads none. Values that stayed go out again now and then all the same: a slot taken anew, or written
+    // over by another process, gets them back within a second.
+    const auto changes = parameterChanges.load (std::memory_order_acquire);
     const int slot = member.getSlot();
-    if (!changed && slot == publishedSlot && ++ticksSincePublished < kRepublishTicks)
+    if (changes == publishedChanges && slot == publishedSlot && ++ticksSincePublished < kRepublishTicks)
         return;
 
+    const auto& list = processor.getParameters();
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        parameterValues[i] = list[static_cast<int> (i)]->getValue();
+
+    publishedChanges = changes;
     ticksSincePublished = 0;
     publishedSlot = slot;
     member.publishParameters (static_cast<int> (parameterValues.size()), processor.getLayoutHash(),

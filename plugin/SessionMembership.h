@@ -2,6 +2,8 @@
 
 #include "link/LinkMember.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -17,11 +19,12 @@ class TrackIdentity;
     reads what the session asks of this instance (the mirror latency, whether anyone looks) and
     applies the commands other editors sent, inside change gestures that a silent sender cannot
     leave open for long. */
-class SessionMembership
+class SessionMembership : private juce::AudioProcessorParameter::Listener
 {
 public:
     SessionMembership (KeltoProcessor& processor, link::LinkMember& member, TrackIdentity& identity,
                        MakeRoomSource& source);
+    ~SessionMembership() override;
 
     /** The first publication, once the processor's parameters and layout hash are in place. */
     void start();
@@ -40,6 +43,9 @@ public:
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
 
 private:
+    void parameterValueChanged (int, float) override { parameterChanges.fetch_add (1, std::memory_order_release); }
+    void parameterGestureChanged (int, bool) override {}
+
     void publishIdentity();
     void publishAllParameters();
     void applyCommand (const link::LinkCommand& command);
@@ -53,6 +59,9 @@ private:
     std::vector<float> parameterValues; // as last published
     static constexpr int kRepublishTicks = 50;
     int publishedSlot = -1, ticksSincePublished = 0;
+    std::atomic<std::uint32_t> parameterChanges { 0 }; // counted on whatever thread changes one
+    std::uint32_t publishedChanges = 0;
+    bool listening = false;
     std::array<double, link::kMaxParameters> gestureStarted {};
     std::atomic<int> mirrorLatency { 0 };
     std::atomic<bool> editorOpen { false };
