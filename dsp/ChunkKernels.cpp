@@ -1,4 +1,5 @@
 #include "ChunkKernels.h"
+#include "ProcessorFeatures.h"
 #include "SimdPair.h"
 
 #include <algorithm>
@@ -443,14 +444,6 @@ KELTO_DSP_AVX void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, 
 
 } // namespace avx
 
-namespace
-{
-bool processorHasAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx");
-}
-} // namespace
 #endif
 
 const ChunkKernels* vectorChunkKernels() noexcept

@@ -1,4 +1,5 @@
 #include "ChunkKernels.h"
+#include "ProcessorFeatures.h"
 #include "SimdPair.h"
 
 #include <algorithm>
@@ -307,18 +308,13 @@ KELTO_DSP_FUSED void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b
     peaks[1] = largerLane (highHalf (peak));
 }
 
-bool processorHasFusedMultiplyAdd() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
-}
 } // namespace
 
 const ChunkKernels* fusedChunkKernels() noexcept
 {
     static constexpr ChunkKernels kernels { applyStereo, applyLane, stereoPeakThrough, stereoPeakThroughPair,
                                             "fma" };
-    static const bool available = processorHasFusedMultiplyAdd();
+    static const bool available = processorHasAvxAndFma();
     return available ? &kernels : nullptr;
 }
 } // namespace kelto::dsp

@@ -1,4 +1,6 @@
 #include "HalfBandStage.h"
+#include "ProcessorFeatures.h"
+#include "SimdPair.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,10 +33,7 @@ bool isHalfBand (const std::vector<float>& taps) noexcept
 // out[i] = Σ_j taps[j] · (x[i − span + j] + x[i − j]) for i in [0, n): x points at the block, with span
 // samples of history before it. Each output adds its pairs in the order of j, as a direct convolution does
 // from the oldest tap on, so every lane computes exactly that sum.
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx", "default")))
-#endif
-void addPairs (const float* x, int span, const float* taps, int numTaps, float* out, int n) noexcept
+KELTO_DSP_INLINE void addPairsLoop (const float* x, int span, const float* taps, int numTaps, float* out, int n) noexcept
 {
     int i = 0;
     for (; i + 2 * kLanes <= n; i += 2 * kLanes)
@@ -75,6 +74,9 @@ void addPairs (const float* x, int span, const float* taps, int numTaps, float* 
         out[i] = sum;
     }
 }
+
+KELTO_DSP_TWICE (addPairs, void, (const float* x, int span, const float* taps, int numTaps, float* out, int n),
+                 (x, span, taps, numTaps, out, n))
 
 /** Moves the last `keep` samples before `end` to the front of the history. */
 void keepHistory (std::vector<float>& history, int end, int keep) noexcept

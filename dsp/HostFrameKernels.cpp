@@ -1,4 +1,5 @@
 #include "HostFrameKernels.h"
+#include "ProcessorFeatures.h"
 #include "SimdPair.h"
 
 #include <algorithm>
@@ -416,14 +417,6 @@ KELTO_DSP_AVX void tapHost (const float* left, const float* right, double gain, 
 }
 } // namespace avx
 
-namespace
-{
-bool processorHasAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx");
-}
-} // namespace
 #endif
 
 const HostFrameKernels& bestHostFrameKernels() noexcept

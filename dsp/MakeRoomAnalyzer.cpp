@@ -1,4 +1,6 @@
 #include "MakeRoomAnalyzer.h"
+#include "ProcessorFeatures.h"
+#include "SimdPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,34 +33,28 @@ float displayedCut (double cutDb) noexcept
     return cutDb > 0.0 ? static_cast<float> (-cutDb) : 0.0f;
 }
 
-// The per-sample loops of a hop, compiled a second time for processors with 256-bit registers: the same
-// operations in the same order, so the same results.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define KELTO_MAKE_ROOM_CLONES __attribute__ ((target_clones ("avx", "default")))
-#else
-#define KELTO_MAKE_ROOM_CLONES
-#endif
-
-KELTO_MAKE_ROOM_CLONES void multiplyInto (double* __restrict out, const double* __restrict a,
-                                          const double* __restrict b, int n) noexcept
+// The per-sample loops of a hop, compiled a second time for processors with 256-bit registers.
+KELTO_DSP_INLINE void multiplyIntoLoop (double* __restrict out, const double* __restrict a, const double* __restrict b,
+                                        int n) noexcept
 {
     for (int k = 0; k < n; ++k)
         out[k] = a[k] * b[k];
 }
+KELTO_DSP_TWICE (multiplyInto, void, (double* out, const double* a, const double* b, int n), (out, a, b, n))
 
-KELTO_MAKE_ROOM_CLONES void addProducts (double* __restrict ring, const double* __restrict a,
-                                         const double* __restrict b, int n) noexcept
+KELTO_DSP_INLINE void addProductsLoop (double* __restrict ring, const double* __restrict a, const double* __restrict b,
+                                       int n) noexcept
 {
     for (int k = 0; k < n; ++k)
         ring[k] += a[k] * b[k];
 }
+KELTO_DSP_TWICE (addProducts, void, (double* ring, const double* a, const double* b, int n), (ring, a, b, n))
 
 /** One unbroken run of a channel through the rings: the analysis ring takes the oldest sample of the delay,
     the delay takes the input, and the input becomes the output ring's sample, which is cleared for the next
     overlap-add. The channel's samples are every other one of frames. */
-KELTO_MAKE_ROOM_CLONES void passThroughRings (double* __restrict frames, double* __restrict delay,
-                                              double* __restrict analysis, double* __restrict output,
-                                              int n) noexcept
+KELTO_DSP_INLINE void passThroughRingsLoop (double* __restrict frames, double* __restrict delay,
+                                            double* __restrict analysis, double* __restrict output, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -68,11 +64,13 @@ KELTO_MAKE_ROOM_CLONES void passThroughRings (double* __restrict frames, double*
         output[i] = 0.0;
     }
 }
+KELTO_DSP_TWICE (passThroughRings, void, (double* frames, double* delay, double* analysis, double* output, int n),
+                 (frames, delay, analysis, output, n))
 
 /** Each bin's power from one or two spectra (re, im pairs): (0 + |a|² (+ |b|²)) · scale, as the bins' sums
     have always been formed. */
-KELTO_MAKE_ROOM_CLONES void binPowers (double* __restrict out, const double* __restrict a,
-                                       const double* __restrict b, double scale, int from, int to) noexcept
+KELTO_DSP_INLINE void binPowersLoop (double* __restrict out, const double* __restrict a, const double* __restrict b,
+                                     double scale, int from, int to) noexcept
 {
     if (b == nullptr)
     {
@@ -88,13 +86,16 @@ KELTO_MAKE_ROOM_CLONES void binPowers (double* __restrict out, const double* __r
         out[j] = power * scale;
     }
 }
+KELTO_DSP_TWICE (binPowers, void, (double* out, const double* a, const double* b, double scale, int from, int to),
+                 (out, a, b, scale, from, to))
 
-KELTO_MAKE_ROOM_CLONES void addScaledRow (double* __restrict into, const double* __restrict row, double scale,
-                                          int n) noexcept
+KELTO_DSP_INLINE void addScaledRowLoop (double* __restrict into, const double* __restrict row, double scale,
+                                        int n) noexcept
 {
     for (int b = 0; b < n; ++b)
         into[b] += row[b] * scale;
 }
+KELTO_DSP_TWICE (addScaledRow, void, (double* into, const double* row, double scale, int n), (into, row, scale, n))
 
 template <typename Values>
 double largestAround (const Values& values, int band, int reach, int numBands) noexcept

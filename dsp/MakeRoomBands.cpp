@@ -1,4 +1,6 @@
 #include "MakeRoomBands.h"
+#include "ProcessorFeatures.h"
+#include "SimdPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,14 +179,14 @@ void MakeRoomBands::mapBins (double binWidth) noexcept
 
 namespace
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx", "default")))
-#endif
-void multiplyShares (double* __restrict out, const double* __restrict a, const double* __restrict b, int n) noexcept
+KELTO_DSP_INLINE void multiplySharesLoop (double* __restrict out, const double* __restrict a,
+                                          const double* __restrict b, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
         out[k] = a[k] * b[k];
 }
+
+KELTO_DSP_TWICE (multiplyShares, void, (double* out, const double* a, const double* b, int n), (out, a, b, n))
 
 /** acc + values[from] + values[from + 1] + ... in that order. */
 double addInOrder (double acc, const double* values, int from, int to) noexcept

@@ -1,4 +1,6 @@
 #include "NonFinite.h"
+#include "ProcessorFeatures.h"
+#include "SimdPair.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,10 +13,7 @@ namespace
 // summing the samples would go one at a time: adding one to an exponent of all ones carries into the sign
 // bit, and only then. Every block's output goes through here, so the loop is compiled for 256-bit
 // registers as well.
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-std::uint32_t exponentCarries (const float* samples, int numSamples) noexcept
+KELTO_DSP_INLINE std::uint32_t exponentCarriesLoop (const float* samples, int numSamples) noexcept
 {
     std::uint32_t carries = 0;
     for (int i = 0; i < numSamples; ++i)
@@ -25,6 +24,18 @@ std::uint32_t exponentCarries (const float* samples, int numSamples) noexcept
     }
     return carries;
 }
+
+std::uint32_t exponentCarriesPlain (const float* samples, int numSamples) noexcept
+{
+    return exponentCarriesLoop (samples, numSamples);
+}
+
+KELTO_DSP_AVX2 std::uint32_t exponentCarriesWide (const float* samples, int numSamples) noexcept
+{
+    return exponentCarriesLoop (samples, numSamples);
+}
+
+const auto exponentCarries = processorHasAvx2() ? exponentCarriesWide : exponentCarriesPlain;
 } // namespace
 
 bool containsNonFinite (const float* const* channels, int numChannels, int numSamples) noexcept

@@ -21,10 +21,13 @@
 #define KELTO_DSP_INLINE inline __attribute__ ((always_inline))
 #define KELTO_DSP_AVX __attribute__ ((target ("avx")))
 #define KELTO_DSP_AVX_INLINE inline __attribute__ ((always_inline, target ("avx")))
+#define KELTO_DSP_AVX2 __attribute__ ((target ("avx2")))
 #include <immintrin.h>
 #else
 #define KELTO_DSP_AVX_CLONES 0
 #define KELTO_DSP_INLINE inline
+#define KELTO_DSP_AVX
+#define KELTO_DSP_AVX2
 #endif
 
 namespace kelto::dsp::simd

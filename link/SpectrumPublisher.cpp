@@ -1,5 +1,8 @@
 #include "SpectrumPublisher.h"
 
+#include "dsp/ProcessorFeatures.h"
+#include "dsp/SimdPair.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,17 +120,17 @@ void SpectrumPublisher::push (int stream, const float* const* channels, int numC
 
 namespace
 {
-// The streams fill on every block whether or not anybody looks, so the stereo mean is compiled a second
-// time for processors with 256-bit registers (the same operations in the same order: the same result).
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx", "default")))
-#endif
-void writeStereoMean (float* __restrict out, const float* __restrict left, const float* __restrict right,
-                      float scale, int numSamples) noexcept
+KELTO_DSP_INLINE void stereoMeanLoop (float* __restrict out, const float* __restrict left,
+                                      const float* __restrict right, float scale, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         out[i] = (0.0f + left[i] + right[i]) * scale;
 }
+
+// The streams fill on every block whether or not anybody looks, so the stereo mean is compiled a second
+// time for processors with 256-bit registers.
+KELTO_DSP_TWICE (stereoMean, void, (float* out, const float* left, const float* right, float scale, int numSamples),
+                 (out, left, right, scale, numSamples))
 } // namespace
 
 // One unbroken run of the ring. The sum starts from 0 and adds the channels in order, then scales,
@@ -146,7 +149,7 @@ void SpectrumPublisher::appendMean (Stream& s, const float* const* channels, int
     }
     if (numChannels == 2)
     {
-        writeStereoMean (out, channels[0] + offset, channels[1] + offset, scale, numSamples);
+        stereoMean (out, channels[0] + offset, channels[1] + offset, scale, numSamples);
         return;
     }
     for (int i = 0; i < numSamples; ++i)
