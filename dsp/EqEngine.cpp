@@ -7,25 +7,7 @@ namespace kelto::dsp
 {
 namespace
 {
-constexpr double kSoloQMin = 0.2;
-constexpr double kSoloQMax = 40.0;
 constexpr double kRedesignThresholdDb = 0.005;
-
-FilterSpec listenSpecOf (const BandSettings& s) noexcept
-{
-    FilterSpec spec;
-    spec.type = static_cast<FilterType> (s.type);
-    spec.frequency = s.frequency;
-    spec.q = s.q;
-    spec.slope = s.slope;
-    return spec;
-}
-
-ChannelMode channelModeOf (const BandSettings& s) noexcept
-{
-    return s.channel <= static_cast<std::uint8_t> (ChannelMode::side) ? static_cast<ChannelMode> (s.channel)
-                                                                      : ChannelMode::stereo;
-}
 
 void encodeMidSide (double* frames, int numFrames) noexcept
 {
@@ -77,7 +59,6 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels, double highest
     std::fill (std::begin (dry), std::end (dry), 0.0);
     std::fill (std::begin (sidechain), std::end (sidechain), 0.0);
     std::fill (std::begin (detectorScratch), std::end (detectorScratch), 0.0);
-    std::fill (std::begin (soloScratch), std::end (soloScratch), 0.0);
     makeRoom.prepare (sampleRate, numChannels, highestRate, maxExtraDelay);
     reset();
 }
@@ -233,12 +214,23 @@ void EqEngine::process (float* const* channels, int hostChannels, int numSamples
         return;
     }
 
-    for (int offset = 0; offset < numSamples; offset += kChunkSize)
+    for (int offset = 0; offset < numSamples;)
     {
+        if (onlyFilters())
+        {
+            // Whole runs of chunks at once while nothing moves: the same arithmetic on every frame, without
+            // each chunk's own start and end.
+            const int numFrames = std::min (kSteadyFrames, numSamples - offset);
+            filterSteadily (channels, n, offset, numFrames, postMonoOut != nullptr ? postMonoOut + offset : nullptr);
+            offset += numFrames;
+            continue;
+        }
+
         const int numFrames = std::min (kChunkSize, numSamples - offset);
         if (onlyScales())
         {
             scaleChunk (channels, n, offset, numFrames, postMonoOut != nullptr ? postMonoOut + offset : nullptr);
+            offset += numFrames;
             continue;
         }
 
@@ -249,6 +241,42 @@ void EqEngine::process (float* const* channels, int hostChannels, int numSamples
             runChunk (numFrames, makeRoomSource != nullptr ? makeRoomSource + offset : nullptr,
                       postMonoOut != nullptr ? postMonoOut + offset : nullptr);
         writeChunk (channels, n, offset, numFrames, gain);
+        offset += numFrames;
+    }
+}
+
+bool EqEngine::onlyFilters() const noexcept
+{
+    // Every band only filters both channels and nothing moves (the queue of the last chunk stands), and
+    // nothing after the chain needs a chunk of its own.
+    return steadyChain && !soloChunk && !global.delta && !makeRoom.isActive() && !autoGainDirty
+           && output.isGainSteady();
+}
+
+void EqEngine::filterSteadily (float* const* channels, int hostChannels, int offset, int numFrames,
+                               float* monoTap) noexcept
+{
+    // A mono host block feeds both channels of a stereo engine.
+    const float* second = numChannels > 1 ? channels[std::min (1, hostChannels - 1)] + offset : nullptr;
+    hostKernels->loadFrames (channels[0] + offset, second, steadyWet, steadyDry, numFrames);
+    kernels->applyStereo (queuedSections, steadyQueueLength, steadyWet, numFrames);
+
+    const double gain = output.chunkGain();
+    if (monoTap != nullptr)
+        hostKernels->tapFrames (steadyWet, numChannels > 1, gain, monoTap, numFrames);
+
+    // Out chunk by chunk, as the chunks would have gone, for the meters.
+    const double signedGain = global.invertPolarity ? -gain : gain;
+    float* right = hostChannels > 1 ? channels[1] + offset : nullptr;
+    for (int start = 0; start < numFrames; start += kChunkSize)
+    {
+        const int frames = std::min (kChunkSize, numFrames - start);
+        alignas (16) double outMax[2];
+        alignas (16) double inMax[2];
+        hostKernels->storeFrames (steadyWet + 2 * start, steadyDry + 2 * start, signedGain, channels[0] + offset + start,
+                                  right != nullptr ? right + start : nullptr, frames, outMax, inMax);
+        for (int c = 0; c < hostChannels; ++c)
+            output.updateMeters (c, outMax[c], inMax[c], frames);
     }
 }
 
@@ -365,7 +393,7 @@ double EqEngine::runChunk (int numFrames, const float* makeRoomSource, float* mo
         writeMonoTap (monoTap, numFrames, gain);
     applyMakeRoom (numFrames, makeRoomSource);
     if (soloChunk)
-        applySolo (numFrames);
+        soloMix.replace (bands, kNumBands, dry, wet, numFrames, numChannels, sampleRate, *kernels);
     if (global.delta)
         subtractDry (numFrames);
     return global.invertPolarity ? -gain : gain;
@@ -443,7 +471,7 @@ void EqEngine::visitBands (int numFrames) noexcept
             continue;
         }
         steady = false;
-        placeBand (band.main, channelModeOf (s), numFrames);
+        placeBand (band.main, channelModeOf (s.channel), numFrames);
     }
     soloChunk = solo;
 
@@ -699,68 +727,6 @@ const double* EqEngine::makeRoomSourceFrames (int numFrames, const float* linked
     for (int i = 0; i < numFrames; ++i)
         sourceFrames[i] = numChannels > 1 ? (frames[2 * i] + frames[2 * i + 1]) / 2.0 : frames[2 * i];
     return sourceFrames;
-}
-
-void EqEngine::applySolo (int numFrames) noexcept
-{
-    std::fill (std::begin (wet), std::end (wet), 0.0);
-    for (auto& band : bands)
-        if (band.settings.active && band.settings.solo)
-            addSoloedBand (band, numFrames);
-}
-
-void EqEngine::addSoloedBand (BandState& band, int numFrames) noexcept
-{
-    ListenFilter& filter = band.solo;
-    if (filter.dirty)
-    {
-        filter.cascade = designListenFilter (listenSpecOf (band.settings), sampleRate, kSoloQMin, kSoloQMax);
-        if (filter.cascade.count > 0)
-        {
-            filter.runtime.setCoefficients (0, filter.cascade.sections[0]);
-            filter.runtime.setCoefficients (1, filter.cascade.sections[0]);
-        }
-        filter.dirty = false;
-    }
-
-    SectionRuntime* runtime = &filter.runtime;
-    const bool filtered = filter.cascade.count > 0;
-    const bool stereo = numChannels > 1;
-    const ChannelMode mode = channelModeOf (band.settings);
-
-    if (mode == ChannelMode::stereo)
-    {
-        std::copy (dry, dry + 2 * numFrames, soloScratch);
-        if (filtered)
-            kernels->applyStereo (&runtime, 1, soloScratch, numFrames);
-        for (int i = 0; i < 2 * numFrames; ++i)
-            wet[i] += soloScratch[i];
-        return;
-    }
-
-    // One slice of the input, filtered by the channel-0 runtime.
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const double l = dry[2 * i];
-        const double r = dry[2 * i + 1];
-        double s = l;
-        if (stereo && mode == ChannelMode::right)
-            s = r;
-        else if (stereo && mode == ChannelMode::mid)
-            s = (l + r) / 2.0;
-        else if (stereo && mode == ChannelMode::side)
-            s = (l - r) / 2.0;
-        soloScratch[2 * i] = s;
-    }
-    if (filtered)
-        kernels->applyLane (&runtime, 1, 0, soloScratch, numFrames);
-
-    const bool everyChannel = mode == ChannelMode::mid || mode == ChannelMode::side;
-    const int targetLane = stereo && mode == ChannelMode::right ? 1 : 0;
-    for (int c = 0; c < numChannels; ++c)
-        if (everyChannel || c == targetLane)
-            for (int i = 0; i < numFrames; ++i)
-                wet[2 * i + c] += soloScratch[2 * i];
 }
 
 void EqEngine::subtractDry (int numFrames) noexcept

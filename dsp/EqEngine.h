@@ -9,6 +9,7 @@
 #include "MakeRoom.h"
 #include "MakeRoomSettings.h"
 #include "OutputStage.h"
+#include "SoloMix.h"
 
 namespace kelto::dsp
 {
@@ -112,6 +113,8 @@ private:
     bool onlyScales() const noexcept;
     void scaleChunk (float* const* channels, int hostChannels, int offset, int numFrames, float* monoTap) noexcept;
     void scaleBlock (float* const* channels, int hostChannels, int numSamples, float* monoTap) noexcept;
+    bool onlyFilters() const noexcept;
+    void filterSteadily (float* const* channels, int hostChannels, int offset, int numFrames, float* monoTap) noexcept;
     static constexpr int kChunksAtOnce = 64; // chunks scaled per kernel call while the gain stays
     void loadChunk (float* const* channels, int hostChannels, int offset, int numFrames) noexcept;
     const double* sidechainFrames (int numFrames) noexcept;
@@ -138,8 +141,6 @@ private:
     void writeMonoTap (float* tap, int numFrames, double gain) const noexcept;
     void applyMakeRoom (int numFrames, const float* makeRoomSource) noexcept;
     const double* makeRoomSourceFrames (int numFrames, const float* linkedSource) noexcept;
-    void applySolo (int numFrames) noexcept;
-    void addSoloedBand (BandState& band, int numFrames) noexcept;
     void subtractDry (int numFrames) noexcept;
 
     double logFrequencyOf (double frequency) const noexcept;
@@ -156,6 +157,7 @@ private:
     GlobalSettings global;
     MakeRoom makeRoom;
     OutputStage output;
+    SoloMix soloMix;
     MeanResponseGrid meanResponseGrid = makeMeanResponseGrid (48000.0);
     bool autoGainDirty = true;
     bool midSide = false;
@@ -163,11 +165,15 @@ private:
 
     // Interleaved stereo frames: sample 2i is channel 0, 2i + 1 channel 1. A mono engine keeps channel 1 at
     // zero, so that its filters can run on the same two-lane path and leave that lane silent.
+    // Runs of chunks filtered at once while the chain stands still.
+    static constexpr int kSteadyFrames = 8 * kChunkSize;
+    alignas (16) double steadyWet[2 * kSteadyFrames]{};
+    alignas (16) double steadyDry[2 * kSteadyFrames]{};
+
     alignas (16) double wet[2 * kChunkSize]{};
     alignas (16) double dry[2 * kChunkSize]{};
     alignas (16) double sidechain[2 * kChunkSize]{};
     alignas (16) double detectorScratch[2 * kChunkSize]{};
-    alignas (16) double soloScratch[2 * kChunkSize]{};
     alignas (16) double sourceFrames[kChunkSize]{}; // Make Room's mono source
     ChunkSidechain chunkSidechain;
 

@@ -27,11 +27,12 @@ std::vector<SectionRuntime> sectionsFor (const std::string& pattern)
     for (size_t k = 0; k < pattern.size(); ++k)
         for (int lane = 0; lane < 2; ++lane)
         {
-            const auto design = designBandFilter ({ FilterType::bell, 120.0 * (k + 1) * (1.0 + 0.07 * lane),
-                                                    k % 2 == 0 ? 6.0 : -5.0, 0.7 + 0.25 * k, 3 }, kFs);
+            const double n = static_cast<double> (k);
+            const auto design = designBandFilter ({ FilterType::bell, 120.0 * (n + 1) * (1.0 + 0.07 * lane),
+                                                    k % 2 == 0 ? 6.0 : -5.0, 0.7 + 0.25 * n, 3 }, kFs);
             sections[k].setCoefficients (lane, design.sections[0]);
-            sections[k].z1[lane] = 0.03 * (k + 1) * (lane == 0 ? 1.0 : -1.0);
-            sections[k].z2[lane] = -0.004 * (k + 1);
+            sections[k].z1[lane] = 0.03 * (n + 1) * (lane == 0 ? 1.0 : -1.0);
+            sections[k].z2[lane] = -0.004 * (n + 1);
             const auto target = designBandFilter ({ FilterType::bell, 3000.0, 2.0, 1.5, 3 }, kFs).sections[0];
             if (pattern[k] == 'r')
                 sections[k].rampTo (lane, target, 20);

@@ -24,11 +24,12 @@ std::vector<SectionRuntime> sectionsFor (const std::string& pattern)
     for (size_t k = 0; k < pattern.size(); ++k)
         for (int lane = 0; lane < 2; ++lane)
         {
-            const auto design = designBandFilter ({ FilterType::bell, 150.0 * (k + 1) * (1.0 + 0.05 * lane),
-                                                    k % 2 == 0 ? 5.0 : -4.0, 0.8 + 0.3 * k, 3 }, kFs);
+            const double n = static_cast<double> (k);
+            const auto design = designBandFilter ({ FilterType::bell, 150.0 * (n + 1) * (1.0 + 0.05 * lane),
+                                                    k % 2 == 0 ? 5.0 : -4.0, 0.8 + 0.3 * n, 3 }, kFs);
             sections[k].setCoefficients (lane, design.sections[0]);
-            sections[k].z1[lane] = 0.02 * (k + 1) * (lane == 0 ? 1.0 : -1.0);
-            sections[k].z2[lane] = -0.005 * (k + 1);
+            sections[k].z1[lane] = 0.02 * (n + 1) * (lane == 0 ? 1.0 : -1.0);
+            sections[k].z2[lane] = -0.005 * (n + 1);
             if (pattern[k] == 'r')
                 sections[k].rampTo (lane, designBandFilter ({ FilterType::bell, 2000.0, 3.0, 1.0, 3 }, kFs).sections[0], 20);
         }
