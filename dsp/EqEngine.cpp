@@ -249,7 +249,7 @@ bool EqEngine::onlyFilters() const noexcept
 {
     // Every band only filters both channels and nothing moves (the queue of the last chunk stands), and
     // nothing after the chain needs a chunk of its own.
-    return steadyChain && !soloChunk && !global.delta && !makeRoom.isActive() && !autoGainDirty
+    return steadyRunsAllowed && steadyChain && !soloChunk && !global.delta && !makeRoom.isActive() && !autoGainDirty
            && output.isGainSteady();
 }
 

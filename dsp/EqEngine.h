@@ -94,6 +94,10 @@ public:
         faster versions, which differ from it in the last bits only. For comparisons. */
     void useExactDynamics (bool exact) noexcept;
 
+    /** Filters chunk by chunk even while the chain stands still, instead of runs of chunks at once (the same
+        arithmetic on every frame). For comparisons. */
+    void useSteadyRuns (bool steadyRuns) noexcept { steadyRunsAllowed = steadyRuns; }
+
     /** Runs the per-sample loops with this set instead of the fastest one. For comparisons. */
     void useKernels (const ChunkKernels& set) noexcept { kernels = &set; }
 
@@ -185,6 +189,7 @@ private:
 
     // Set by a chunk in which every band only filtered both channels and none moved; cleared by any change.
     bool steadyChain = false;
+    bool steadyRunsAllowed = true;
     int steadyQueueLength = 0;
 
     // Sections of consecutive stereo bands waiting to run together in one pass over the chunk.

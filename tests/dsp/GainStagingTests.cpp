@@ -220,6 +220,43 @@ TEST_F (GainStaging, AnEngineWithoutBandsScalesAsTheFramePathDoes)
     }
 }
 
+// While every band only filters and nothing moves, runs of chunks are filtered at once; chunk by chunk the
+// same samples, taps and meters come out, across a setting's glide that interrupts the runs.
+TEST_F (GainStaging, FilteringRunsOfChunksAtOnceChangesNoSample)
+{
+    for (const int blockSize : { 1000, 61 })
+    {
+        SCOPED_TRACE (blockSize);
+        EqEngine runs, chunks;
+        chunks.useSteadyRuns (false);
+        for (auto* e : { &runs, &chunks })
+        {
+            e->prepare (kFs, 2, 4 * kFs, 16384);
+            for (int b = 0; b < 8; ++b)
+                e->setBand (b, bandOf (FilterType::bell, 60.0 * std::pow (200.0, b / 7.0), b % 2 == 0 ? 4.0 : -3.0, 1.2));
+        }
+        auto l1 = noise (6000, 21), r1 = noise (6000, 22);
+        auto l2 = l1, r2 = r1;
+        std::vector<float> tap1 (l1.size()), tap2 (l1.size());
+        for (int start = 0; start < 6000; start += blockSize)
+        {
+            if (start >= 3000 && start < 3000 + blockSize)
+                for (auto* e : { &runs, &chunks })
+                    e->setBand (3, bandOf (FilterType::bell, 700.0, -6.0, 2.0));
+            const int n = std::min (blockSize, 6000 - start);
+            float* a[] = { l1.data() + start, r1.data() + start };
+            float* b[] = { l2.data() + start, r2.data() + start };
+            runs.process (a, 2, n, nullptr, 0, nullptr, tap1.data() + start);
+            chunks.process (b, 2, n, nullptr, 0, nullptr, tap2.data() + start);
+            ASSERT_EQ (runs.getDisplayOutPeakDb (1), chunks.getDisplayOutPeakDb (1)) << start;
+        }
+        EXPECT_EQ (l1, l2);
+        EXPECT_EQ (r1, r2);
+        EXPECT_EQ (tap1, tap2);
+        EXPECT_EQ (runs.getDisplayInPeakDb (0), chunks.getDisplayInPeakDb (0));
+    }
+}
+
 TEST_F (GainStaging, SoloedBandsAreHeardAsTheSumOfTheirSlices)
 {
     prepare (2);
