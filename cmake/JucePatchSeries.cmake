@@ -11,7 +11,8 @@ set (zarvo_juce_patch_series
     "juce_audio_processors/utilities/juce_FlagCache.h|juce-flag-cache-skips-empty-words.patch"
     "juce_audio_devices/native/juce_linux_JackAudio.cpp|juce-jack-port-per-opened-channel.patch"
     "juce_audio_plugin_client/utility/juce_LinuxMessageThread.h|juce-linux-message-thread-sleeps-until-work.patch"
-    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|juce-vst3-event-loop-header-once.patch")
+    "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp|juce-vst3-event-loop-header-once.patch"
+    "juce_gui_basics/native/juce_linux_Windowing.cpp|juce-linux-no-clear-under-opaque-window.patch")
 
 set (zarvo_juce_patches_folder "${CMAKE_CURRENT_LIST_DIR}/patches")
 

@@ -92,3 +92,20 @@ function (zarvo_use_patched_jack_device)
                                  COMPILE_DEFINITIONS JUCE_JACK=1
                                  INCLUDE_DIRECTORIES "${modules}/juce_audio_devices")
 endfunction ()
+
+# The GUI unit includes its Linux windowing source by a path relative to itself, so, as with the JACK
+# device, the unit is copied beside the patched source and finds the rest of its module through an include
+# path of its own. The windowing change concerns painting alone.
+function (zarvo_use_patched_linux_windowing)
+    zarvo_compile_unit_copy (juce_gui_basics "juce_gui_basics/juce_gui_basics.cpp")
+    zarvo_find_patched_gui_unit_from_here ()
+endfunction ()
+
+# Source properties belong to the folder whose targets compile the source: a folder with a target of its
+# own that compiles JUCE's GUI unit (the plug-in host) says so here too.
+function (zarvo_find_patched_gui_unit_from_here)
+    get_target_property (modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties ("${zarvo_juce_patched}/juce_gui_basics/juce_gui_basics.cpp"
+                                 DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTIES
+                                 INCLUDE_DIRECTORIES "${modules}/juce_gui_basics")
+endfunction ()

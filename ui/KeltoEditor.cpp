@@ -71,6 +71,8 @@ KeltoEditor::KeltoEditor (KeltoProcessor& processorToEdit)
       dock (view),
       fader (view)
 {
+    // The canvas fills every pixel, so whatever window holds the editor need not paint under it first.
+    setOpaque (true);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&sharedLookAndFeel());
 
     addChildrenToCanvas();
@@ -159,6 +161,10 @@ void KeltoEditor::editEnded()
 //==============================================================================
 void KeltoEditor::paint (juce::Graphics& g)
 {
+    // Only the margins the scaled canvas leaves: the canvas paints itself, and, scaled, it is not one of
+    // the children JUCE leaves out of this paint by itself. Its own edge pixels are painted by both.
+    const auto covered = getLocalArea (&canvas, canvas.getLocalBounds()).reduced (1);
+    g.excludeClipRegion (covered);
     g.fillAll (Palette::canvas);
 }
 

@@ -2,6 +2,7 @@
 
 #include "BandPanel.h"
 #include "CurveDisplay.h"
+#include "EditorCanvas.h"
 #include "FaderStrip.h"
 #include "FooterBar.h"
 #include "HeaderBar.h"
@@ -84,7 +85,7 @@ private:
     KeltoProcessor& keltoProcessor;
     view::EqView view;
     juce::TooltipWindow tooltipWindow;
-    juce::Component canvas;
+    EditorCanvas canvas;
     HeaderBar header;
     CurveDisplay graph;
     BandPanel bandPanel;
