@@ -574,6 +574,7 @@ void KeltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 void KeltoProcessor::restoreState (const juce::ValueTree& state)
 {
     auto copy = state.createCopy();
+    stateEncoding::dropForeignEntries (copy);
     stateEncoding::dropUnusableParameterEntries (copy);
     stateEncoding::dropRepeatedParameterEntries (copy);
     stateEncoding::keepMissingParameterEntries (copy, parameters);

@@ -201,6 +201,16 @@ std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes)
 
 bool isStateXml (const juce::XmlElement& xml) { return xml.getTagName().equalsIgnoreCase (kStateType); }
 
+void dropForeignEntries (juce::ValueTree& state)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto child = state.getChild (i);
+        if (!child.hasType (paramType()) && child.hasProperty (idProperty()))
+            state.removeChild (i, nullptr);
+    }
+}
+
 void dropUnusableParameterEntries (juce::ValueTree& state)
 {
     for (int i = state.getNumChildren(); --i >= 0;)

@@ -318,6 +318,23 @@ TEST (HostState, ARepeatedParameterCountsOnceWithItsLastValue)
     EXPECT_EQ (saveState (processor), saved);
 }
 
+// The parameter tree takes the first child with a parameter's id as its entry, whatever its type: a child
+// of another type is not read (its value was read by JUCE's parser, whose exponent overflowed on this
+// one), and not saved again.
+TEST (HostState, AChildOfAnotherTypeIsNoParameterEntry)
+{
+    KeltoProcessor processor;
+    const auto blob = blobFromText ("<KeltoState><AM id=\"b0_freq\" value=\"101e30555555555555555555555555555555555.0\"/>"
+                                    "<PARAM id=\"b0_freq\" value=\"1000\"/></KeltoState>");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue ("b0_freq")->load(), 1000.0f);
+
+    const auto saved = saveState (processor);
+    const auto xml = stateEncoding::decodeBlob (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("AM"), nullptr);
+}
+
 // The host may restore state from its own thread while audio runs: the audio stays finite and
 // the restore completes.
 TEST (HostState, RestoreFromAnotherThreadWhileProcessing)
