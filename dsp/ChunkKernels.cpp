@@ -1,5 +1,6 @@
 #include "ChunkKernels.h"
 #include "ProcessorFeatures.h"
+#include "SectionPairs.h"
 #include "SimdPair.h"
 
 #include <algorithm>
@@ -307,11 +308,7 @@ namespace
 KELTO_DSP_AVX_INLINE void staticPairWavefront (SectionRuntime& a, SectionRuntime& b, double* frames,
                                                int numFrames) noexcept
 {
-    const Quad b0 = combine (load (a.current[kB0]), load (b.current[kB0]));
-    const Quad b1 = combine (load (a.current[kB1]), load (b.current[kB1]));
-    const Quad b2 = combine (load (a.current[kB2]), load (b.current[kB2]));
-    const Quad a1 = combine (load (a.current[kA1]), load (b.current[kA1]));
-    const Quad a2 = combine (load (a.current[kA2]), load (b.current[kA2]));
+    const auto [b0, b1, b2, a1, a2] = tapsSideBySide (a, b);
 
     // Frame 0 through A alone.
     Pair zA1 = load (a.z1), zA2 = load (a.z2);
@@ -344,11 +341,7 @@ KELTO_DSP_AVX_INLINE void staticPairWavefront (SectionRuntime& a, SectionRuntime
 KELTO_DSP_AVX_INLINE void peakThroughPairWide (SectionRuntime& a, SectionRuntime& b, const double* frames,
                                                int numFrames, double* peaks) noexcept
 {
-    const Quad b0 = combine (load (a.current[kB0]), load (b.current[kB0]));
-    const Quad b1 = combine (load (a.current[kB1]), load (b.current[kB1]));
-    const Quad b2 = combine (load (a.current[kB2]), load (b.current[kB2]));
-    const Quad a1 = combine (load (a.current[kA1]), load (b.current[kA1]));
-    const Quad a2 = combine (load (a.current[kA2]), load (b.current[kA2]));
+    const auto [b0, b1, b2, a1, a2] = tapsSideBySide (a, b);
     Quad z1 = combine (load (a.z1), load (b.z1));
     Quad z2 = combine (load (a.z2), load (b.z2));
     Quad peak = _mm256_setzero_pd();
@@ -364,12 +357,8 @@ KELTO_DSP_AVX_INLINE void peakThroughPairWide (SectionRuntime& a, SectionRuntime
         peak = _mm256_max_pd (peak, _mm256_andnot_pd (signBit, y));
     }
 
-    store (a.z1, lowHalf (z1));
-    store (a.z2, lowHalf (z2));
-    store (b.z1, highHalf (z1));
-    store (b.z2, highHalf (z2));
-    peaks[0] = largerLane (lowHalf (peak));
-    peaks[1] = largerLane (highHalf (peak));
+    keepStatesSideBySide (a, b, z1, z2);
+    keepPeaksSideBySide (peak, peaks);
 }
 
 /** As applyStereoImpl, with runs of unramped sections taken two at a time as wavefronts. */

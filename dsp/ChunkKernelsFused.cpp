@@ -1,5 +1,6 @@
 #include "ChunkKernels.h"
 #include "ProcessorFeatures.h"
+#include "SectionPairs.h"
 #include "SimdPair.h"
 
 #include <algorithm>
@@ -32,22 +33,9 @@ struct PairTaps
     Pair b0, b1, b2, a1, a2;
 };
 
-/** The same for two sections side by side. */
-struct QuadTaps
-{
-    Quad b0, b1, b2, a1, a2;
-};
-
 KELTO_DSP_INLINE PairTaps pairTaps (const Coefficients& c) noexcept
 {
     return { load (c[kB0]), load (c[kB1]), load (c[kB2]), load (c[kA1]), load (c[kA2]) };
-}
-
-KELTO_DSP_FUSED_INLINE QuadTaps quadTaps (const Coefficients& low, const Coefficients& high) noexcept
-{
-    return { combine (load (low[kB0]), load (high[kB0])), combine (load (low[kB1]), load (high[kB1])),
-             combine (load (low[kB2]), load (high[kB2])), combine (load (low[kA1]), load (high[kA1])),
-             combine (load (low[kA2]), load (high[kA2])) };
 }
 
 /** Transposed direct form II: y = b0·x + z1, z1 = (b1·x + z2) − a1·y, z2 = b2·x − a2·y. */
@@ -105,7 +93,7 @@ KELTO_DSP_FUSED_INLINE void staticSingle (SectionRuntime& s, double* frames, int
     lanes run B on frame i - 1, A's output of the step before. */
 KELTO_DSP_FUSED_INLINE void staticPair (SectionRuntime& a, SectionRuntime& b, double* frames, int numFrames) noexcept
 {
-    const QuadTaps c = quadTaps (a.current, b.current);
+    const QuadTaps c = tapsSideBySide (a, b);
     Single first = single (a);
     Pair fromA = first (load (frames));
     Quad z1 = combine (first.z1, load (b.z1));
@@ -140,8 +128,8 @@ KELTO_DSP_FUSED_INLINE void staticQuad (SectionRuntime* const* sections, double*
     const Pair b0 = b (a0), b1 = b (a1);
     const Pair c0 = c (b0);
 
-    const QuadTaps ab = quadTaps (a.s.current, b.s.current);
-    const QuadTaps cd = quadTaps (c.s.current, d.s.current);
+    const QuadTaps ab = tapsSideBySide (a.s, b.s);
+    const QuadTaps cd = tapsSideBySide (c.s, d.s);
     Quad abZ1 = combine (a.z1, b.z1), abZ2 = combine (a.z2, b.z2);
     Quad cdZ1 = combine (c.z1, d.z1), cdZ2 = combine (c.z2, d.z2);
     Quad abOut = combine (a2, b1);  // A's frame t - 1, B's frame t - 2
@@ -287,7 +275,7 @@ KELTO_DSP_FUSED double stereoPeakThrough (SectionRuntime& s, const double* frame
 KELTO_DSP_FUSED void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b, const double* frames,
                                             int numFrames, double* peaks) noexcept
 {
-    const QuadTaps c = quadTaps (a.current, b.current);
+    const QuadTaps c = tapsSideBySide (a, b);
     Quad z1 = combine (load (a.z1), load (b.z1));
     Quad z2 = combine (load (a.z2), load (b.z2));
     Quad peak = _mm256_setzero_pd();
@@ -300,12 +288,8 @@ KELTO_DSP_FUSED void stereoPeakThroughPair (SectionRuntime& a, SectionRuntime& b
         peak = _mm256_max_pd (peak, _mm256_andnot_pd (signBit, y));
     }
 
-    store (a.z1, lowHalf (z1));
-    store (a.z2, lowHalf (z2));
-    store (b.z1, highHalf (z1));
-    store (b.z2, highHalf (z2));
-    peaks[0] = largerLane (lowHalf (peak));
-    peaks[1] = largerLane (highHalf (peak));
+    keepStatesSideBySide (a, b, z1, z2);
+    keepPeaksSideBySide (peak, peaks);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // formulas of the exact sets they differ by rounding only; and an engine of eight bells on them sounds as
 // on the exact set to within -120 dB of full scale over a minute of noise.
 #include "DspTestSupport.h"
+#include "SectionFixtures.h"
 #include "dsp/ChunkKernels.h"
 #include "dsp/EqEngine.h"
 
@@ -18,39 +19,10 @@ namespace kelto::dsp
 {
 namespace
 {
+using test::framesOf;
+using test::sectionsFor;
+
 constexpr double kFs = 48000.0;
-
-/** 's' a section that does not ramp, 'r' one ramping in both lanes, 'l' one whose lanes ramp differently. */
-std::vector<SectionRuntime> sectionsFor (const std::string& pattern)
-{
-    std::vector<SectionRuntime> sections (pattern.size());
-    for (size_t k = 0; k < pattern.size(); ++k)
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            const double n = static_cast<double> (k);
-            const auto design = designBandFilter ({ FilterType::bell, 120.0 * (n + 1) * (1.0 + 0.07 * lane),
-                                                    k % 2 == 0 ? 6.0 : -5.0, 0.7 + 0.25 * n, 3 }, kFs);
-            sections[k].setCoefficients (lane, design.sections[0]);
-            sections[k].z1[lane] = 0.03 * (n + 1) * (lane == 0 ? 1.0 : -1.0);
-            sections[k].z2[lane] = -0.004 * (n + 1);
-            const auto target = designBandFilter ({ FilterType::bell, 3000.0, 2.0, 1.5, 3 }, kFs).sections[0];
-            if (pattern[k] == 'r')
-                sections[k].rampTo (lane, target, 20);
-            else if (pattern[k] == 'l')
-                sections[k].rampTo (lane, target, lane == 0 ? 9 : 25);
-        }
-    return sections;
-}
-
-std::vector<double> framesOf (int numFrames, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> sample (-1.0, 1.0);
-    std::vector<double> frames (static_cast<size_t> (2 * numFrames));
-    for (auto& x : frames)
-        x = sample (random);
-    return frames;
-}
 
 /** The sections through applyStereo in calls of `perCall` sections each (0: all in one call). */
 std::vector<double> run (const ChunkKernels& kernels, std::vector<SectionRuntime>& sections, int perCall,

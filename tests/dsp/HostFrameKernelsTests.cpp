@@ -12,6 +12,23 @@ namespace kelto::dsp
 {
 namespace
 {
+/** 32 frames of two host channels, the right one never quite silent. */
+struct HostSamples
+{
+    std::vector<float> left, right;
+};
+
+HostSamples hostSamples()
+{
+    HostSamples samples { std::vector<float> (32), std::vector<float> (32) };
+    for (int i = 0; i < 32; ++i)
+    {
+        samples.left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
+        samples.right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
+    }
+    return samples;
+}
+
 class HostFrameKernelSet : public ::testing::TestWithParam<const HostFrameKernels*>
 {
 };
@@ -22,12 +39,7 @@ TEST_P (HostFrameKernelSet, HostSamplesGoInAndOutExactly)
     for (const int numFrames : {32, 7})
     {
         SCOPED_TRACE (numFrames);
-        std::vector<float> left (32), right (32);
-        for (int i = 0; i < 32; ++i)
-        {
-            left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
-            right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
-        }
+        const auto [left, right] = hostSamples();
         alignas (16) double wet[64]{};
         alignas (16) double dry[64]{};
 
@@ -89,12 +101,7 @@ TEST_P (HostFrameKernelSet, ScalingInPlaceIsLoadingScalingAndStoring)
         for (const double gain : {-0.7, 1.0, 1.9})
         {
             SCOPED_TRACE (::testing::Message() << numFrames << " frames, gain " << gain);
-            std::vector<float> left (32), right (32);
-            for (int i = 0; i < 32; ++i)
-            {
-                left[static_cast<std::size_t> (i)] = 0.9f * std::sin (0.4f * i);
-                right[static_cast<std::size_t> (i)] = -0.6f * std::cos (0.9f * i) + 1e-20f;
-            }
+            const auto [left, right] = hostSamples();
             alignas (16) double wet[64]{};
             alignas (16) double dry[64]{};
             kernels.loadFrames (left.data(), right.data(), wet, dry, numFrames);

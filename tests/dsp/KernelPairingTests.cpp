@@ -2,6 +2,7 @@
 // side by side) and host samples four frames at a time; its output, peaks and section states must be those
 // of the plain set bit for bit, down to one-frame blocks and odd numbers of sections.
 #include "DspTestSupport.h"
+#include "SectionFixtures.h"
 #include "dsp/ChunkKernels.h"
 #include "dsp/HostFrameKernels.h"
 
@@ -16,35 +17,8 @@ namespace kelto::dsp
 {
 namespace
 {
-constexpr double kFs = 48000.0;
-
-std::vector<SectionRuntime> sectionsFor (const std::string& pattern)
-{
-    std::vector<SectionRuntime> sections (pattern.size());
-    for (size_t k = 0; k < pattern.size(); ++k)
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            const double n = static_cast<double> (k);
-            const auto design = designBandFilter ({ FilterType::bell, 150.0 * (n + 1) * (1.0 + 0.05 * lane),
-                                                    k % 2 == 0 ? 5.0 : -4.0, 0.8 + 0.3 * n, 3 }, kFs);
-            sections[k].setCoefficients (lane, design.sections[0]);
-            sections[k].z1[lane] = 0.02 * (n + 1) * (lane == 0 ? 1.0 : -1.0);
-            sections[k].z2[lane] = -0.005 * (n + 1);
-            if (pattern[k] == 'r')
-                sections[k].rampTo (lane, designBandFilter ({ FilterType::bell, 2000.0, 3.0, 1.0, 3 }, kFs).sections[0], 20);
-        }
-    return sections;
-}
-
-std::vector<double> framesOf (int numFrames)
-{
-    std::mt19937 random (3);
-    std::uniform_real_distribution<double> sample (-1.0, 1.0);
-    std::vector<double> frames (static_cast<size_t> (2 * numFrames));
-    for (auto& x : frames)
-        x = sample (random);
-    return frames;
-}
+using test::framesOf;
+using test::sectionsFor;
 
 bool sameBits (const SectionRuntime& a, const SectionRuntime& b)
 {
@@ -75,7 +49,7 @@ TEST (KernelPairing, VectorSetMatchesThePlainOneBitForBit)
             }
             alignas (16) double bestFrames[64];
             alignas (16) double plainFrames[64];
-            const auto input = framesOf (numFrames);
+            const auto input = framesOf (numFrames, 3);
             std::copy (input.begin(), input.end(), bestFrames);
             std::copy (input.begin(), input.end(), plainFrames);
 
@@ -99,7 +73,7 @@ TEST (KernelPairing, TwoDetectorsAtOnceGiveEachItsOwnPeakAndState)
             auto together = sectionsFor ("ss");
             auto alone = sectionsFor ("ss");
             alignas (16) double frames[64];
-            const auto input = framesOf (numFrames);
+            const auto input = framesOf (numFrames, 3);
             std::copy (input.begin(), input.end(), frames);
 
             double peaks[2];
