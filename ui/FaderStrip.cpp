@@ -123,8 +123,11 @@ std::uint64_t FaderStrip::meterSignature() const
 std::uint64_t FaderStrip::stripSignature() const
 {
     FrameSignature signature;
-    signature.add (gainToY (getOutGain()), kVisibleStep);
-    signature.add (static_cast<std::uint64_t> (valueText::signedDecibels (getOutGain()).hash()));
+    // The value itself rather than its text: the readout changes only when the value does, and
+    // formatting it every tick would cost more than the rest of the strip's tick.
+    const float gain = getOutGain();
+    signature.add (gainToY (gain), kVisibleStep);
+    signature.addExactly (gain);
     signature.add (static_cast<std::uint64_t> (view.trackName().hash()));
     signature.add (static_cast<std::uint64_t> (stripColour().getARGB()));
     signature.add (view.isRemote());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kelto::ui
 {
@@ -30,6 +31,14 @@ public:
             return;
         }
         add (static_cast<std::uint64_t> (static_cast<std::int64_t> (std::lround (value / step))));
+    }
+
+    /** A value to the last bit: for what shows as text, which may change with any change of it. */
+    void addExactly (float value) noexcept
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        add (static_cast<std::uint64_t> (bits));
     }
 
     std::uint64_t value() const noexcept { return hash; }

@@ -63,7 +63,7 @@ KeltoEditor::KeltoEditor (KeltoProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       keltoProcessor (processorToEdit),
       view (processorToEdit),
-      tooltipWindow (this, kTooltipDelayMs),
+      tooltips (*this, kTooltipDelayMs),
       header (view),
       graph (view),
       bandPanel (view),

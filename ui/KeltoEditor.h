@@ -6,6 +6,7 @@
 #include "FaderStrip.h"
 #include "FooterBar.h"
 #include "HeaderBar.h"
+#include "HoverTooltips.h"
 #include "LinkDock.h"
 #include "view/EqView.h"
 #include "plugin/KeltoProcessor.h"
@@ -84,7 +85,7 @@ private:
     bool dockShown = false;
     KeltoProcessor& keltoProcessor;
     view::EqView view;
-    juce::TooltipWindow tooltipWindow;
+    HoverTooltips tooltips;
     EditorCanvas canvas;
     HeaderBar header;
     CurveDisplay graph;

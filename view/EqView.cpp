@@ -69,7 +69,8 @@ link::StatusBlock emptyStatus() noexcept
 }
 } // namespace
 
-EqView::EqView (KeltoProcessor& ownProcessor) : processor (ownProcessor), proxy (std::make_unique<RemoteEq>())
+EqView::EqView (KeltoProcessor& ownProcessor)
+    : processor (ownProcessor), proxy (std::make_unique<RemoteEq>()), proxyPointers (proxy->getParameterTree())
 {
     proxy->addListener (this);
 
@@ -350,7 +351,8 @@ void EqView::endGesture (const juce::String& id)
 
 bool EqView::isBandUsed (int band) const
 {
-    return kelto::isBandUsed (isRemote() ? proxy->getParameterTree() : processor.getParameterTree(), band);
+    const auto& pointers = isRemote() ? proxyPointers : processor.getParameterPointers();
+    return band >= 0 && band < kNumBands && pointers.band (band, bandUsed) > 0.5f;
 }
 
 int EqView::addBand (int type, double frequency, double gain, double q)
@@ -391,9 +393,9 @@ BandSettings EqView::bandSettings (int band) const
     if (!isRemote())
         return processor.bandSettings (band);
 
-    auto settings = readBandSettings (proxy->getParameterTree(), band);
-    settings.solo = proxy->getSoloFlag (band);
-    return settings;
+    if (band < 0 || band >= kNumBands)
+        return {};
+    return proxyPointers.readBand (band, proxy->getSoloFlag (band));
 }
 
 bool EqView::isSolo (int band) const noexcept

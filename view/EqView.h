@@ -185,6 +185,9 @@ private:
 
     KeltoProcessor& processor;
     std::unique_ptr<RemoteEq> proxy;
+    // The proxy's band values resolved once, as the processor's are: the graph reads every band's
+    // several times a tick, and a lookup by ID builds a string and walks the tree's map.
+    const ParameterPointers proxyPointers;
 
     int target = -1;
     bool synced = false;
