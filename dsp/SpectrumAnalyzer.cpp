@@ -129,17 +129,55 @@ void SpectrumAnalyzer::makeFrame (Source& source)
 
 void SpectrumAnalyzer::applyFrameToDisplay (Source& source, bool made, double elapsedSeconds)
 {
+    // Nothing is ever shown below the floor, so without a frame each bin only falls towards it.
     const auto fall = static_cast<float> (decayDbPerSecond * elapsedSeconds);
+    float* shown = source.display.data();
+    const float* frame = frameMax.data();
     bool anyAbove = false;
 
-    for (int j = 0; j < size / 2; ++j)
-    {
-        auto& shown = source.display[static_cast<size_t> (j)];
-        const float value = made ? frameMax[static_cast<size_t> (j)] : kFloorDb;
-        shown = value > shown ? value : std::max (shown - fall, kFloorDb);
-        anyAbove = anyAbove || shown > kSignalDb;
-    }
+    if (made)
+        for (int j = 0; j < size / 2; ++j)
+        {
+            const float fallen = std::max (shown[j] - fall, kFloorDb);
+            shown[j] = frame[j] > shown[j] ? frame[j] : fallen;
+            anyAbove |= shown[j] > kSignalDb;
+        }
+    else
+        for (int j = 0; j < size / 2; ++j)
+        {
+            shown[j] = std::max (shown[j] - fall, kFloorDb);
+            anyAbove |= shown[j] > kSignalDb;
+        }
+
     source.hasSignal = anyAbove;
+}
+
+// The zero run after a run of new samples: its trailing zeros, or the old run grown by all of it.
+int SpectrumAnalyzer::extendZeroRun (int zeroRun, const float* samples, int count, int limit) noexcept
+{
+    int trailing = 0;
+    while (trailing < count && samples[count - 1 - trailing] == 0.0f)
+        ++trailing;
+    return trailing == count ? std::min (zeroRun + count, limit) : trailing;
+}
+
+// A frame is due every hop of new samples. While frozen the count stops at one hop, so a freeze of any
+// length makes a frame with the first sample after it and the count cannot overflow; hops that piled
+// up make one frame. Returns whether a frame is due.
+bool SpectrumAnalyzer::countSamplesSinceFrame (int& sinceFrame, int count, int hop) const noexcept
+{
+    if (count <= 0)
+        return false;
+    if (frozen)
+    {
+        sinceFrame = std::min (sinceFrame + count, hop);
+        return false;
+    }
+    // A count held at a hop by a freeze makes its frame with the first new sample.
+    const int counted = sinceFrame >= hop ? count - 1 : sinceFrame + count;
+    const bool due = sinceFrame >= hop || counted >= hop;
+    sinceFrame = counted % hop;
+    return due;
 }
 
 void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
@@ -148,32 +186,23 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
         return;
 
     auto& source = sources[static_cast<size_t> (sourceIndex)];
-    std::fill (frameMax.begin(), frameMax.end(), kFloorDb);
-    bool made = false;
-
     const int write = source.writePosition.load (std::memory_order_acquire);
     int read = source.readPosition.load (std::memory_order_relaxed);
-    const int hop = size / 4;
+    const int available = (write - read) & (kQueueSize - 1);
 
-    while (read != write)
+    // The new samples go into the ring in runs that neither the queue nor the ring wraps inside.
+    for (int left = available; left > 0;)
     {
-        const float sample = source.queue[static_cast<size_t> (read)];
-        source.ring[static_cast<size_t> (source.ringPosition)] = sample;
-        source.zeroRun = sample == 0.0f ? std::min (source.zeroRun + 1, size) : 0;
-        source.ringPosition = (source.ringPosition + 1) & (size - 1);
-        read = (read + 1) & (kQueueSize - 1);
-
-        // Held at one hop while frozen: a freeze of any length then makes a frame with the first
-        // sample after it, and the count cannot overflow.
-        if (source.samplesSinceFrame < hop)
-            ++source.samplesSinceFrame;
-
-        if (source.samplesSinceFrame >= hop && !frozen)
-        {
-            source.samplesSinceFrame = 0;
-            made = true;
-        }
+        const int run = std::min ({ left, kQueueSize - read, size - source.ringPosition });
+        const float* from = source.queue.data() + read;
+        std::copy (from, from + run, source.ring.data() + source.ringPosition);
+        source.zeroRun = extendZeroRun (source.zeroRun, from, run, size);
+        source.ringPosition = (source.ringPosition + run) & (size - 1);
+        read = (read + run) & (kQueueSize - 1);
+        left -= run;
     }
+
+    const bool made = countSamplesSinceFrame (source.samplesSinceFrame, available, size / 4);
 
     source.readPosition.store (read, std::memory_order_release);
 
@@ -185,7 +214,10 @@ void SpectrumAnalyzer::update (int sourceIndex, double elapsedSeconds)
     if (made && source.zeroRun >= size)
         std::fill (frameMax.begin(), frameMax.begin() + size / 2, silentBinDb());
     else if (made)
+    {
+        std::fill (frameMax.begin(), frameMax.end(), kFloorDb);
         makeFrame (source);
+    }
 
     if (!frozen)
         applyFrameToDisplay (source, made, elapsedSeconds);

@@ -87,6 +87,8 @@ private:
     };
 
     void makeFrame (Source& source);
+    static int extendZeroRun (int zeroRun, const float* samples, int count, int limit) noexcept;
+    bool countSamplesSinceFrame (int& sinceFrame, int count, int hop) const noexcept;
     static float silentBinDb() noexcept;
     void applyFrameToDisplay (Source& source, bool made, double elapsedSeconds);
 

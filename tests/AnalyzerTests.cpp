@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 using kelto::dsp::SpectrumAnalyzer;
@@ -165,6 +166,47 @@ TEST_F (Analyzer, FullQueueDropsWhatDoesNotFit)
     EXPECT_TRUE (analyzer.hasSignal (0));
     push (0, std::vector<float> (10, 0.0f));
     analyzer.update (0, 0.0);
+}
+
+// A window of zeros skips its transform, so the count of zeros must see every sample that is not
+// zero, however the ends of the queue and of the ring split the samples that brought the window.
+TEST_F (Analyzer, OneSampleThatIsNotZeroIsSeenWhereverTheQueueAndTheRingWrap)
+{
+    const int size = analyzer.getSize();
+    const int queueSize = SpectrumAnalyzer::kQueueSize;
+    struct Case
+    {
+        const char* name;
+        int lead;    // zeros taken before the window, which place the queue's and the ring's ends
+        int impulse; // where in the window's samples the one that is not zero lies
+    };
+    const Case cases[] = {
+        { "the last sample before both ends", queueSize - size / 2, size / 2 - 1 },
+        { "the first sample after both ends", queueSize - size / 2, size / 2 },
+        { "well before both ends", queueSize - size / 2, size / 4 },
+        { "just before the ring's end alone", 100, size - 101 },
+        { "just after the ring's end alone", 100, size - 100 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SpectrumAnalyzer fresh;
+        fresh.setSampleRate (kRate);
+        const auto pushTo = [&fresh] (const std::vector<float>& samples, double elapsedSeconds)
+        {
+            const float* channels[] = { samples.data() };
+            fresh.pushSamples (0, channels, 1, static_cast<int> (samples.size()));
+            fresh.update (0, elapsedSeconds);
+        };
+        // Long enough a tick for the cleared display to fall to the floor, below the silent level.
+        pushTo (std::vector<float> (static_cast<size_t> (c.lead), 0.0f), 10.0);
+        std::vector<float> window (static_cast<size_t> (size), 0.0f);
+        window[static_cast<size_t> (c.impulse)] = 1.0f;
+        pushTo (window, 0.0);
+
+        const auto& display = fresh.getDisplay (0);
+        EXPECT_GT (*std::max_element (display.begin(), display.end()), -170.0f) << "taken for silence";
+    }
 }
 
 TEST_F (Analyzer, ResolutionRebuildsAndClears)
