@@ -33,6 +33,7 @@ public:
     static constexpr int kChunkSize = 32;
     static constexpr int kNumBands = 24;
     static_assert (kChunkSize <= MakeRoom::kMaxFrames);
+    static_assert (kChunkSize <= SoloMix::kMaxFrames);
 
     EqEngine() = default;
 
@@ -169,16 +170,16 @@ private:
 
     // Interleaved stereo frames: sample 2i is channel 0, 2i + 1 channel 1. A mono engine keeps channel 1 at
     // zero, so that its filters can run on the same two-lane path and leave that lane silent.
-    // Runs of chunks filtered at once while the chain stands still.
-    static constexpr int kSteadyFrames = 8 * kChunkSize;
-    alignas (16) double steadyWet[2 * kSteadyFrames]{};
-    alignas (16) double steadyDry[2 * kSteadyFrames]{};
-
     alignas (16) double wet[2 * kChunkSize]{};
     alignas (16) double dry[2 * kChunkSize]{};
     alignas (16) double sidechain[2 * kChunkSize]{};
     alignas (16) double detectorScratch[2 * kChunkSize]{};
     alignas (16) double sourceFrames[kChunkSize]{}; // Make Room's mono source
+
+    // Runs of chunks filtered at once while the chain stands still, interleaved the same way.
+    static constexpr int kSteadyFrames = 8 * kChunkSize;
+    alignas (16) double steadyWet[2 * kSteadyFrames]{};
+    alignas (16) double steadyDry[2 * kSteadyFrames]{};
     ChunkSidechain chunkSidechain;
 
     // The bands a chunk has to look at, in index order: the active ones and those that were active in the

@@ -25,7 +25,7 @@ FilterSpec listenSpecOf (const BandSettings& s) noexcept
 void SoloMix::replace (BandState* bands, int numBands, const double* dry, double* wet, int numFrames, int numChannels,
                        double sampleRate, const ChunkKernels& kernels) noexcept
 {
-    std::fill (wet, wet + 2 * kMaxFrames, 0.0);
+    std::fill (wet, wet + 2 * numFrames, 0.0);
     for (int b = 0; b < numBands; ++b)
         if (bands[b].settings.active && bands[b].settings.solo)
             addBand (bands[b], dry, wet, numFrames, numChannels, sampleRate, kernels);

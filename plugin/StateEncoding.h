@@ -31,14 +31,14 @@ std::unique_ptr<juce::XmlElement> decodeBlob (const void* data, int sizeInBytes)
 /** True when the XML's root is a state tree (the tag compared ignoring case). */
 bool isStateXml (const juce::XmlElement& xml);
 
-/** Removes the parameter entries whose "value" is not a finite number, so that a damaged entry
-    leaves its parameter as it was instead of pushing NaN into the audio path. */
 /** Removes every child that is not a parameter entry but carries an id: the parameter tree would read
     it as the entry of the parameter it names (the first child with that id, whatever its type), which no
     state this plug-in writes has, and with its value as text that JUCE's number parser cannot be trusted
     with. */
 void dropForeignEntries (juce::ValueTree& state);
 
+/** Removes the parameter entries whose "value" is not a finite number, so that a damaged entry
+    leaves its parameter as it was instead of pushing NaN into the audio path. */
 void dropUnusableParameterEntries (juce::ValueTree& state);
 
 /** Keeps only the last entry of each parameter. The tree would apply every entry in turn and keep
